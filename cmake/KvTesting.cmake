@@ -1,0 +1,13 @@
+# kv_add_test(NAME SOURCES a.cpp b.cpp LIBS x y)
+# One GoogleTest executable in build/tests, its cases registered with CTest one by one.
+function(kv_add_test name)
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+                       DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+endfunction()
