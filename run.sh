@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (Release) and runs patch64 in station/x64 on the emulated
-# adapters. Without arguments patch64 runs its built-in job; arguments are passed to it.
+# adapters, as the launcher's folder of an installed tree: station/KvPGtoolUI.cfg is the
+# ..\KvPGtoolUI.cfg it reads. Without arguments patch64 runs its built-in job; arguments are
+# passed to it. The exit code is patch64's run result.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 ./scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+if ! { cmake --preset default && cmake --build --preset default; } >"$build_log" 2>&1; then
+  cat "$build_log" >&2
+  echo "run.sh: the build failed" >&2
+  exit 1
+fi
 mkdir -p station/x64
 cd station/x64
-exec "$root/build/bin/patch64" "$@"
+set +e
+"$root/build/bin/patch64" "$@"
+exit $?

@@ -1,0 +1,46 @@
+// The EEPROM area of the run context: the content images and the EEPROM facts of the
+// adapter being worked on. Plain data; a parallel job copies it byte for byte.
+#ifndef PATCH_EEPROM_EEPROM_TABLE_H
+#define PATCH_EEPROM_EEPROM_TABLE_H
+
+#include <array>
+#include <cstdint>
+
+// At most 256 words of 16 bits.
+inline constexpr uint32_t kEepromMaxBytes = 512;
+
+// EepromType values.
+enum EepromKind : int32_t {
+  EEPROM_NONE = 0,
+  EEPROM_93C46 = 1,
+  EEPROM_93C56 = 2,
+  EEPROM_93C66 = 3,
+  EEPROM_TWSI = 4,
+  EEPROM_SIZE_GIVEN = 5,
+};
+
+struct EepromTable {
+  uint16_t EndBefore;  // end of content found before a write command
+  std::array<uint8_t, kEepromMaxBytes> EepromImage;
+  std::array<uint8_t, kEepromMaxBytes> EepromShadow;
+  std::array<uint8_t, kEepromMaxBytes> EepromStage;
+  int32_t EepromType;
+  uint8_t WriteAttempt;
+  uint32_t EepromIoErr;
+  int32_t EepromGivenSize;  // /eepsize
+  uint8_t HwSuppInternalEepromVer;
+  uint16_t EepromSkipByte;
+  uint32_t EepromLimit;
+  uint32_t EepromSize;
+  std::array<uint16_t, 3> PadmuxWords;
+  uint16_t EepromNodeIdVer;
+  int32_t HwSuppEeprom;      // > 0: the chip can use an EEPROM
+  uint32_t FromEfuse;        // /eepfref
+  uint32_t AccessLost;       // an access failed after the adapter was lost
+  uint32_t EraseAll;         // /eraseall
+  uint32_t Present;          // an EEPROM answered the presence check
+  uint32_t HwSuppTwsi;       // the chip can drive a two-wire EEPROM
+  uint32_t EepromTypeGiven;  // the type came from an option
+};
+
+#endif  // PATCH_EEPROM_EEPROM_TABLE_H

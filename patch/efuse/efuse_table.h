@@ -1,0 +1,32 @@
+// The eFuse area of the run context: content images and the eFuse geometry of the chip
+// being worked on. Plain data; a parallel job copies it byte for byte.
+#ifndef PATCH_EFUSE_EFUSE_TABLE_H
+#define PATCH_EFUSE_EFUSE_TABLE_H
+
+#include <array>
+#include <cstdint>
+
+// The larger of the two arrays (1024 bytes on DWORD-access chips, 256 otherwise).
+inline constexpr uint32_t kEfuseMaxBytes = 1024;
+
+struct EfuseTable {
+  std::array<uint8_t, kEfuseMaxBytes> EfuseImage;
+  std::array<uint8_t, kEfuseMaxBytes> EfuseShadow;
+  std::array<uint8_t, kEfuseMaxBytes> EfuseBk0Image;
+  std::array<uint8_t, kEfuseMaxBytes> EfuseBk1Image;
+  uint32_t EfuseDeviceLost;
+  // Profile values of the chip (filled per adapter, read by the eFuse code).
+  uint8_t HwSuppInternalEfuseVer;
+  uint16_t EfuseSkipByte;
+  uint16_t InternalEfuseSkipByte;
+  uint16_t InternalEfuseSkipLastOfByte;
+  uint16_t EfuseHideByte;
+  uint16_t EfuseBlock1StartPos;
+  uint32_t EfuseAutoloadEnd;
+  uint32_t EfuseTotalSize;
+  uint32_t EfuseDwordAccess;
+  uint32_t EfuseBackupBank;
+  uint32_t GphyDirectRead;
+};
+
+#endif  // PATCH_EFUSE_EFUSE_TABLE_H

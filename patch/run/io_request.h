@@ -1,0 +1,205 @@
+// The run context: one flat record holding every piece of state of a run, passed first to
+// nearly every operation. It owns nothing (no owning pointers), so a parallel job gives
+// each adapter thread a plain byte copy.
+#ifndef PATCH_RUN_IO_REQUEST_H
+#define PATCH_RUN_IO_REQUEST_H
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+
+#include "kvldiag.h"
+#include "patch/eeprom/eeprom_table.h"
+#include "patch/efuse/efuse_table.h"
+#include "patch/flash/flash_table.h"
+#include "patch/run/run_options.h"
+
+inline constexpr uint32_t kAdapterSlots = 128;
+// Enumeration stops at this many adapters.
+inline constexpr uint32_t kMaxAdapters = 16;
+inline constexpr uint32_t kProgramNameChars = 260;
+
+// The vendor's PCI vendor ID, shown in the last landmark tag.
+inline constexpr uint16_t kVendorPciId = 0x1E4D;
+
+// Landmark tags: written when the context is created and never read; they mark the
+// region boundaries in a memory dump.
+using LandmarkTag = std::array<char, 8>;
+inline constexpr LandmarkTag kLandmarkTag1{"KVU8765"};
+inline constexpr LandmarkTag kLandmarkTag2{"KVU4321"};
+inline constexpr LandmarkTag kLandmarkTag3{"KVU5678"};
+inline constexpr LandmarkTag kLandmarkTag4{"KVU1234"};
+inline constexpr LandmarkTag kLandmarkTag5{"KVU1E4D"};
+
+// Family bits of an adapter's chip.
+enum ChipFamily : int32_t {
+  FAMILY_3320 = 2,   // 10/100
+  FAMILY_3330 = 4,   // gigabit
+  FAMILY_3480 = 8,   // DASH
+  FAMILY_3360 = 16,  // 2.5G
+};
+
+// One adapter as found and identified.
+struct Adapter {
+  uint32_t NicIndex;      // position after sorting, printed as "#%d"
+  KvlDeviceEntry Device;  // copy of the library's device entry
+  int32_t IcCode;
+  int32_t ProductIndex;
+  uint16_t TmpTCR;
+  uint16_t ICVerID;
+  int32_t Family;
+  uint32_t OptionBits;
+  uint32_t PCRID;
+  uint8_t ChipPackagingVer;
+  uint16_t BcdDevID;
+  uint32_t UnknownChip;
+  uint32_t UnsupportedRev;
+  std::array<uint8_t, 12> LotCode;
+  uint8_t EfuseMarkBit;
+  uint8_t RecoveryRetry;
+  uint32_t DiagEnabled;
+  uint32_t HandleOpen;
+};
+
+// An entry of the UI configuration keyword table.
+struct UiKeyword {
+  const char* Name;
+  uint32_t Length;
+};
+
+struct IoRequest {
+  std::array<Adapter, kAdapterSlots> Adapters;
+  std::array<uint32_t, kAdapterSlots> ThreadIds;
+  std::array<KvlDeviceEntry, kAdapterSlots> IoDevices;
+  std::array<uint64_t, kAdapterSlots> ThreadHandles;
+  LandmarkTag Tag1;
+
+  // Run settings.
+  int32_t Command;       // PgCommand
+  int32_t FlashCommand;  // PgCommand
+  uint32_t PgTarget;     // PgTargetBit set
+  uint32_t OsVersion;
+  uint32_t DriverVersion;
+  uint32_t BcdDevice;
+  int32_t ProfileFamilyCode;
+  int32_t IcCode;
+  int32_t ProductIndex;
+  uint32_t PCRID;
+  uint16_t DefaultVid;
+  uint16_t DefaultPid;
+  uint16_t DefaultBcdDevice;
+  std::array<char, 36> DefaultManufacturer;
+  std::array<char, 62> DefaultProduct;
+  std::array<UiKeyword, 2> UiKeywords;
+  std::array<uint16_t, 9> RegMap;
+  uint16_t FlashCmdBufA;
+  uint16_t FlashCmdBufB;
+  uint32_t PellardBrand;
+  std::array<char, kProgramNameChars> ProgramName;
+  const char* BrandName;  // constant texts chosen by the brand
+  const char* BannerProductLine;
+  const char* NoticeLine;
+  LandmarkTag Tag2;
+
+  EfuseTable Efuse;
+  LandmarkTag Tag3;
+  FlashTable Flash;
+  LandmarkTag Tag4;
+  EepromTable Eeprom;
+  LandmarkTag Tag5;
+
+  // Results and options.
+  std::array<int32_t, kAdapterSlots> Results;
+  OptionValues Values;
+  OptionFlags Flags;
+
+  // Chip profile of the adapter being worked on.
+  uint32_t HwSuppLanCfgMask;
+  uint32_t HwSuppLanCfgCmd;
+  uint8_t HwSuppLanCfgVer;
+  uint8_t HwSuppOtpVer;
+  uint32_t HwSuppZeroInvalidCmd;
+  uint8_t HwSuppFlashVer;
+  uint16_t MaxRegSizeRW;
+  uint8_t HwSuppSwReconnect;
+  uint8_t HwSuppInvalidCmdPatch;
+  uint8_t HwSuppStrVer;
+  uint8_t MaxManufacturerLen;
+  uint8_t MaxProductLen;
+  uint8_t SerialNumberLen;
+  uint8_t HwSuppSnVer;
+  uint8_t HwSuppDescVer;
+  uint8_t HwSuppFss;
+  uint8_t HwSuppFhs;
+  uint8_t HwSuppTypeCPatch;
+  uint8_t HwSuppFeatureVer;
+  uint32_t HwSuppAppleLightning;
+  uint32_t HwSuppUsbAccess;
+  uint32_t UsbIdViaMailbox;
+  uint32_t OemIdCheck;
+  uint32_t ProfileFlagA;
+  uint32_t ProfileFlagIc4;
+  uint32_t ProfileFlagAd;
+  uint32_t ProfileFlagB;
+  uint32_t ProfileFlagC;
+  uint32_t ProfileFlagD;
+  uint32_t ProfileFlagE;
+  uint32_t ProfileFlagF;
+  uint32_t ProfileFlagG;
+  uint32_t ProfileFlagH;
+
+  // Adapter selection.
+  uint32_t NicFilter;  // family bits accepted (/nic3320, /nic3330)
+  uint32_t SelectedNic;
+  uint32_t CurrentNic;
+  int32_t AdapterCount;
+  uint32_t NicSelected;
+
+  uint32_t FamilyBits;
+  uint32_t AutoloadResetEnabled;
+  uint32_t SwAutoloadPending;
+  uint32_t LanCfgVal;
+  uint32_t LanCfgClrVal;
+  uint32_t LanCfgCmdVal;
+  uint8_t DriSuppPGModeVer;
+  uint32_t DrvSuppPgModeApi;
+  uint32_t DeviceLost;
+
+  uint32_t Parallel;
+  uint32_t LogResult;  // /log
+  int32_t GuiMode;
+  uint32_t EngineeringSample;
+
+  uint32_t DbgMsgLevel;
+  uint32_t DbgMsgValue;  // /dbgmsg
+  uint32_t DbgMsgGiven;
+  uint32_t GuiDbgLevel;  // GUI_DBG_LEV
+  uint32_t GuiDbgGiven;
+  FILE* LogFile;  // patch.log, owned by the run driver
+
+  // File names of the current chip (constant texts).
+  const char* CfgFileName;
+  const char* BakFileName;
+  const char* MapFileName;
+  const char* TxtFileName;
+  const char* BinFileName;
+  const char* NodeIdCfgFileName;
+  const char* NodeIdBakFileName;
+  const char* UiCfgPath;       // constant text chosen by the brand
+  const char* CompareCfgName;  // /cpcfg; points into the run's argument vector
+};
+
+static_assert(std::is_trivially_copyable_v<IoRequest>, "a thread gets a byte copy");
+static_assert(std::is_trivially_copyable_v<Adapter>);
+static_assert(sizeof(KvlDeviceEntry) == KVL_DEVICE_ENTRY_SIZE);
+static_assert(sizeof(IoRequest::IoDevices) == kAdapterSlots * KVL_DEVICE_ENTRY_SIZE);
+
+// Zero-fills `context`, writes the landmark tags, the default message mask and the log.
+void InitIoRequest(IoRequest& context, FILE* logFile);
+
+// A new zero-filled context on the heap, initialised as above; null when out of memory.
+std::unique_ptr<IoRequest> CreateIoRequest(FILE* logFile);
+
+#endif  // PATCH_RUN_IO_REQUEST_H

@@ -1,0 +1,20 @@
+// The body of patch64: opens the log, builds the run context, reads the options and the UI
+// configuration, does the work and ends with the result record in patch.log.
+#ifndef PATCH_RUN_RUN_DRIVER_H
+#define PATCH_RUN_RUN_DRIVER_H
+
+#include <cstdint>
+#include <span>
+
+// The refusal printed when someone tries to stop the tool from the console.
+inline constexpr const char* kStopRefusal = "Could not stop PG tool by this way!!!\n";
+// Printed until the adapter steps of the run exist.
+inline constexpr const char* kAdapterWorkMissing =
+    "Adapter work is not built yet: nothing was done.\n";
+
+// Runs the whole job on `arguments` (entry 0 the program) in the current directory and
+// returns the run result, which is the process exit code. Entries must be writable and
+// stay alive during the run.
+uint32_t RunPatch(std::span<char* const> arguments);
+
+#endif  // PATCH_RUN_RUN_DRIVER_H

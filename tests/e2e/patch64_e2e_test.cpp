@@ -1,0 +1,194 @@
+// patch64 as the launcher and the operator run it: a process in <station>/x64 that reads
+// ..\KvPGtoolUI.cfg and leaves patch.log behind.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/stdout_capture.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kRecordEnd = "\n" + std::string(73, '*') + "\n\n";
+
+struct Outcome {
+  int exitCode = -1;
+  std::string console;
+  std::string log;
+};
+
+class Patch64 : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(WorkDir()); }
+
+  std::filesystem::path WorkDir() const { return station_.Path() / "x64"; }
+  void WriteUiConfig(const std::string& text) { station_.Write("KvPGtoolUI.cfg", text); }
+
+  // Runs patch64 with `arguments` in the station's x64 directory.
+  Outcome Run(const std::vector<std::string>& arguments) {
+    std::string consolePath = (station_.Path() / "console.txt").string();
+    std::vector<std::string> storage{KV_PATCH64_PATH};
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& entry : storage) {
+      argv.push_back(entry.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, WorkDir().c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consolePath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Outcome outcome;
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, KV_PATCH64_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) {
+      return outcome;
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "patch64 ended by signal " << WTERMSIG(status);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.console = ReadWholeFile(consolePath);
+    outcome.log = ReadWholeFile((WorkDir() / "patch.log").string());
+    return outcome;
+  }
+
+  static bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  TempDir station_;
+};
+
+TEST_F(Patch64, ConflictingCommandsEndWithTheirRecord) {
+  Outcome run = Run({"/log", "/w", "/r"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x01" + kRecordEnd)) << run.log;
+  EXPECT_EQ(run.log,
+            "Parse arguments Failed!\nPlease refer to the help message!\n"
+            "Error (E_PG_ACTION_CONFLICT): Input arguments conflict\n"
+            "\n#00 Result = 0x01" +
+                kRecordEnd);
+  EXPECT_NE(run.console.find("Parse arguments Failed!\n"), std::string::npos);
+}
+
+TEST_F(Patch64, WithoutLogOptionNoRecord) {
+  Outcome run = Run({"/w", "/r"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.log, "Parse arguments Failed!\nPlease refer to the help message!\n");
+}
+
+TEST_F(Patch64, BuiltInJobSaysAdapterWorkIsMissing) {
+  Outcome run = Run({});
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.console.find("Adapter work is not built yet: nothing was done.\n"),
+            std::string::npos);
+  EXPECT_EQ(run.console.find("Windows PG Success"), std::string::npos);
+  EXPECT_EQ(run.log,
+            "Adapter work is not built yet: nothing was done.\nWindows PG Failed\n"
+            "\n#00 Result = 0xFF" +
+                kRecordEnd);
+}
+
+TEST_F(Patch64, BadInputGivesItsCodeAndRecord) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    const char* resultLine;
+  };
+  std::vector<std::string> longVector{"/log",     "/efuse",   "/#",      "0",       "/nchkct",
+                                      "/nchkver", "/cfgnchg", "/nchkac", "/sptool", "/du2sphy",
+                                      "/u2undev", "/gptlow",  "/bogus"};
+  const Case cases[] = {
+      {{"/log", "/foo"}, 4, "Error (E_PG_COMMAND_UNKNOWN): Input arguments unknown\n"},
+      {{"/log", "/#"}, 6, "Error (E_PG_FORMAT_MISMATCH): Efuse/EEPROM content format mismatch\n"},
+      {{"/log", "/#", "0", "/wreg", "1", "E000", "2", std::string(9000, 'A')},
+       6,
+       "Error (E_PG_FORMAT_MISMATCH): Efuse/EEPROM content format mismatch\n"},
+      {{"/log", "/prodstr", std::string(40, 'p')},
+       1,
+       "Error (E_PG_ACTION_CONFLICT): Input arguments conflict\n"},
+      {{"/log", "/flash"}, 17, "Error (E_PG_NOT_SUPPORT_MODE): Not support PG mode\n"},
+      {{"/log", "/rst"}, 2, "Error (E_PG_INPUT_ARGS_ERROR): Input arguments error\n"},
+      {longVector, 4, "Error (E_PG_COMMAND_UNKNOWN): Input arguments unknown\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, c.code) << c.arguments.back();
+    EXPECT_NE(run.console.find(c.resultLine), std::string::npos) << run.console;
+    char record[32];
+    std::snprintf(record, sizeof record, "\n#00 Result = 0x%02X", c.code);
+    EXPECT_TRUE(EndsWith(run.log, c.resultLine + std::string(record) + kRecordEnd)) << run.log;
+  }
+}
+
+TEST_F(Patch64, UiConfigurationIsReadFromTheStationFolder) {
+  Outcome missing = Run({"/log", "/w"});
+  EXPECT_EQ(missing.exitCode, 8);
+  EXPECT_NE(missing.console.find("Can't open ..\\KvPGtoolUI.cfg !!\n"), std::string::npos);
+  EXPECT_NE(missing.log.find("Parse UI configuration Failed!\n"), std::string::npos);
+  EXPECT_TRUE(EndsWith(missing.log, "\n#00 Result = 0x08" + kRecordEnd));
+
+  WriteUiConfig("GUI_MODE=0\n");
+  Outcome present = Run({"/log", "/w"});
+  EXPECT_EQ(present.exitCode, 255);
+  EXPECT_TRUE(EndsWith(present.log, "\n#00 Result = 0xFF" + kRecordEnd));
+
+  WriteUiConfig("GUI_DBG_LEV=G0\n");
+  Outcome malformed = Run({"/log", "/w"});
+  EXPECT_EQ(malformed.exitCode, 14);
+  EXPECT_NE(malformed.console.find("Please check ..\\KvPGtoolUI.cfg.\n"), std::string::npos);
+  EXPECT_TRUE(EndsWith(malformed.log, "\n#00 Result = 0x0E" + kRecordEnd));
+}
+
+TEST_F(Patch64, MemoryDumpFollowsTheWidenedLevel) {
+  Outcome quiet = Run({"/log", "/sptool", "/w"});
+  EXPECT_EQ(quiet.log.find("PrintMemoryDump...\n"), std::string::npos);
+
+  Outcome byOption = Run({"/log", "/sptool", "/w", "/dbgmsg", "40"});
+  EXPECT_EQ(byOption.exitCode, 255);
+  EXPECT_NE(byOption.log.find("PrintMemoryDump...\npKvIoRequest = 0x"), std::string::npos);
+  EXPECT_NE(byOption.log.find("4B 56 55 38 37 36 35 00 "), std::string::npos);  // "KVU8765"
+  EXPECT_TRUE(EndsWith(byOption.log, "\n#00 Result = 0xFF" + kRecordEnd));
+
+  WriteUiConfig("GUI_MODE=0\nGUI_DBG_LEV=40\n");
+  Outcome byUiConfig = Run({"/log", "/w"});
+  EXPECT_NE(byUiConfig.log.find("PrintMemoryDump...\n"), std::string::npos);
+}
+
+TEST_F(Patch64, LogIsRecreatedEachRun) {
+  std::ofstream(WorkDir() / "patch.log") << "an old run\n\n#00 Result = 0x00" << kRecordEnd;
+  Outcome run = Run({"/log", "/w", "/r"});
+  EXPECT_EQ(run.log.find("an old run"), std::string::npos);
+  EXPECT_EQ(run.log.find("0x00"), std::string::npos);
+}
+
+TEST_F(Patch64, UnopenableLogEndsTheRunAtOnce) {
+  // A directory of that name that cannot be removed.
+  std::filesystem::create_directories(WorkDir() / "patch.log" / "keep");
+  Outcome run = Run({"/log", "/w"});
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_EQ(run.console,
+            "The file patch.log was not opened\n"
+            "Error (E_PG_FILE_OPEN_ERROR): Open file error\n");
+}
+
+TEST_F(Patch64, OutputToAFileCarriesNoColourCodes) {
+  Outcome run = Run({"/log", "/w", "/r"});
+  EXPECT_EQ(run.console.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.console.find("Parse arguments Failed!"), std::string::npos);
+}
+
+}  // namespace
