@@ -111,6 +111,23 @@ void ClearConsole() {
   }
 }
 
+bool ConsoleIsInteractive() {
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
+
+void WaitForEnter() {
+  char c = '\0';
+  while (c != '\n') {
+    ssize_t got = ::read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return;
+    }
+  }
+}
+
 void InstallStopRefusal(const char* refusal) {
   std::string text;
   if (ConsoleUsesColor()) {

@@ -34,6 +34,13 @@ void SetTextColor(uint16_t attribute);
 // Clears the terminal window (nothing when standard output is not a terminal).
 void ClearConsole();
 
+// True when standard input and standard output are both terminals: someone is there to
+// read a page and press Enter. Pipes, files and tests are never interactive.
+bool ConsoleIsInteractive();
+
+// Waits for a line end on standard input; returns early when the input ends or fails.
+void WaitForEnter();
+
 // The console control handler: SIGINT, SIGTERM, SIGHUP and SIGQUIT print `refusal`
 // (in red on a terminal) and the run goes on. A closed output pipe does not stop the
 // run either. `refusal` must stay valid for the life of the process.

@@ -131,6 +131,82 @@ TEST_F(TerminalOutput, NoColorSwitchesColoursOff) {
   EXPECT_EQ(ReadTerminal(8), "failure\n");
 }
 
+TEST_F(TerminalOutput, InteractiveOnlyWhenInputIsATerminalToo) {
+  // Output on the terminal, input from a pipe: a script, nobody to press Enter.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  int savedInput = ::dup(STDIN_FILENO);
+  ::dup2(ends[0], STDIN_FILENO);
+  EXPECT_FALSE(ConsoleIsInteractive());
+  // Input on the terminal as well.
+  int slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ::dup2(slave, STDIN_FILENO);
+  EXPECT_TRUE(ConsoleIsInteractive());
+  ::dup2(savedInput, STDIN_FILENO);
+  for (int fd : {savedInput, slave, ends[0], ends[1]}) {
+    ::close(fd);
+  }
+}
+
+TEST(ConsoleInput, OutputToAFileIsNotInteractive) {
+  StdoutCapture capture;
+  EXPECT_FALSE(ConsoleIsInteractive());
+}
+
+// Standard input fed from a pipe for the life of the object.
+class PipedInput {
+ public:
+  explicit PipedInput(const std::string& text) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      return;
+    }
+    EXPECT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    saved_ = ::dup(STDIN_FILENO);
+    ::dup2(ends[0], STDIN_FILENO);
+    ::close(ends[0]);
+  }
+  ~PipedInput() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+  PipedInput(const PipedInput&) = delete;
+  PipedInput& operator=(const PipedInput&) = delete;
+
+  // What is still unread.
+  static std::string Rest() {
+    std::string text;
+    char buffer[64];
+    ssize_t got;
+    while ((got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(ConsoleInput, WaitForEnterTakesOneLineAndNoMore) {
+  struct Case {
+    const char* input;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"\n", ""},     {"typed words\nnext page\n", "next page\n"},
+      {"\n\n", "\n"}, {"no line end", ""},  // input ends: no wait for ever
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    PipedInput input(c.input);
+    WaitForEnter();
+    EXPECT_EQ(PipedInput::Rest(), c.rest) << c.input;
+  }
+}
+
 TEST(ConsoleWrite, ParallelMessagesAreNeverTorn) {
   constexpr int kThreads = 8;
   constexpr int kMessages = 200;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "patch/adapter/run_info_command.h"
 #include "patch/run/banner.h"
 #include "patch/run/brand.h"
+#include "patch/run/command_codes.h"
 #include "patch/run/io_request.h"
 #include "patch/run/options.h"
 #include "patch/run/print.h"
@@ -117,6 +119,11 @@ void ApplyMessageLevel(IoRequest& context) {
   }
 }
 
+// Help and image generation touch no adapter, so they run before the power check.
+bool IsEarlyInfoCommand(int32_t command) {
+  return command == CMD_HELP || command == CMD_MAKE_ISO;
+}
+
 // Stands where the host checks, the adapter search and the jobs go: never claims success
 // for work that was not done.
 uint32_t AdapterWorkStep(Run& run) {
@@ -135,6 +142,9 @@ uint32_t RunSteps(Run& run) {
     return result;
   }
   ApplyMessageLevel(*run.context);
+  if (IsEarlyInfoCommand(run.context->Command)) {
+    return RunInfoCommand(run.context.get());
+  }
   return AdapterWorkStep(run);
 }
 

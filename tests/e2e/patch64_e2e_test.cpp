@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/source_path.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -189,6 +190,63 @@ TEST_F(Patch64, OutputToAFileCarriesNoColourCodes) {
   Outcome run = Run({"/log", "/w", "/r"});
   EXPECT_EQ(run.console.find('\x1b'), std::string::npos);
   EXPECT_NE(run.console.find("Parse arguments Failed!"), std::string::npos);
+}
+
+std::string HelpGolden(const char* name) {
+  return ReadWholeFile((SourceRoot() / "patch/run/testdata" / name).string());
+}
+
+TEST_F(Patch64, HelpIsShownOnlyWithTheInfoLevel) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* uiConfig;  // null: no file
+    bool shown;
+  };
+  const Case cases[] = {
+      {{"/?", "/dbgmsg", "10"}, "GUI_MODE=0\n", true},
+      {{"/h"}, "GUI_MODE=0\nGUI_DBG_LEV=10\n", true},
+      {{"/h", "/sptool", "/dbgmsg", "30"}, nullptr, true},
+      {{"/?"}, "GUI_MODE=0\n", false},
+      {{"/?", "/dbgmsg", "8"}, "GUI_MODE=1\n", false},
+  };
+  const std::string console = HelpGolden("help_console.txt");
+  const std::string log = HelpGolden("help_log.txt");
+  ASSERT_FALSE(console.empty());
+  for (const Case& c : cases) {
+    std::filesystem::remove(station_.Path() / "KvPGtoolUI.cfg");
+    if (c.uiConfig != nullptr) {
+      WriteUiConfig(c.uiConfig);
+    }
+    Outcome run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 5) << c.arguments.back();
+    if (c.shown) {
+      EXPECT_NE(run.console.find(console), std::string::npos) << run.console;
+      EXPECT_EQ(run.log, log);
+    } else {
+      EXPECT_EQ(run.console.find("Usage:"), std::string::npos) << run.console;
+      EXPECT_EQ(run.log, "");
+    }
+    // Output into a file never waits for Enter.
+    EXPECT_EQ(run.console.find("Press ENTER"), std::string::npos);
+  }
+}
+
+TEST_F(Patch64, HelpEndsWithTheRecordOfCodeFive) {
+  WriteUiConfig("GUI_MODE=0\n");
+  Outcome run = Run({"/log", "/h", "/dbgmsg", "10"});
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_EQ(run.log, HelpGolden("help_log.txt") + "\n#00 Result = 0x05" + kRecordEnd);
+}
+
+TEST_F(Patch64, ImageGenerationNotBuiltIsNoSuccess) {
+  WriteUiConfig("GUI_MODE=0\n");
+  Outcome run = Run({"/log", "/mkiso", "drv"});
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.log,
+            "Installer image generation is not built yet: nothing was done.\n"
+            "Windows PG Failed\n\n#00 Result = 0xFF" +
+                kRecordEnd);
+  EXPECT_FALSE(std::filesystem::exists(WorkDir() / "drv.iso"));
 }
 
 }  // namespace

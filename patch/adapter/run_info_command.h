@@ -1,0 +1,20 @@
+// The commands that need no adapter job: help, installer image generation and the
+// adapter listing.
+#ifndef PATCH_ADAPTER_RUN_INFO_COMMAND_H
+#define PATCH_ADAPTER_RUN_INFO_COMMAND_H
+
+#include <cstdint>
+
+#include "patch/run/io_request.h"
+
+// Printed for information commands that are not built yet.
+inline constexpr const char* kImageCommandMissing =
+    "Installer image generation is not built yet: nothing was done.\n";
+inline constexpr const char* kListCommandMissing =
+    "Adapter listing is not built yet: nothing was done.\n";
+
+// Help: prints it and returns E_PG_COMMAND_OTHER (the run is over, nothing else is done).
+// Any command that is not an information command: 0.
+uint32_t RunInfoCommand(IoRequest* context);
+
+#endif  // PATCH_ADAPTER_RUN_INFO_COMMAND_H

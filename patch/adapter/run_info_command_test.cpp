@@ -1,0 +1,57 @@
+#include "patch/adapter/run_info_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "patch/run/brand.h"
+#include "patch/run/command_codes.h"
+#include "patch/run/debug_levels.h"
+#include "patch/run/result_codes.h"
+#include "tests/support/stdout_capture.h"
+
+namespace {
+
+struct Case {
+  int32_t command;
+  uint32_t logResult;
+  uint32_t expected;
+  const char* console;  // empty: nothing at all
+};
+
+TEST(RunInfoCommand, EachCommandGivesItsCodeAndNeverFalseSuccess) {
+  const Case cases[] = {
+      {CMD_HELP, 0, E_PG_COMMAND_OTHER, "\nUsage:\n\n  patch64 [/h]"},
+      {CMD_HELP, 1, E_PG_COMMAND_OTHER, "\nUsage:\n\n  patch64 [/h]"},
+      {CMD_MAKE_ISO, 0, PG_FAILED, kImageCommandMissing},
+      {CMD_MAKE_ISO, 1, PG_FAILED, "nothing was done.\nWindows PG Failed\n"},
+      {CMD_LIST, 0, PG_FAILED, kListCommandMissing},
+      {CMD_LIST, 1, PG_FAILED, "nothing was done.\nWindows PG Failed\n"},
+      {CMD_NONE, 1, 0, ""},
+      {CMD_WRITE, 1, 0, ""},
+      {CMD_READ, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    FILE* log = std::tmpfile();
+    auto context = CreateIoRequest(log);
+    SelectBrand(context.get(), "patch64");
+    context->DbgMsgLevel |= DBG_INFO;
+    context->Command = c.command;
+    context->LogResult = c.logResult;
+    StdoutCapture console;
+    EXPECT_EQ(RunInfoCommand(context.get()), c.expected) << c.command;
+    std::string text = console.Text();
+    if (std::string(c.console).empty()) {
+      EXPECT_EQ(text, "") << c.command;
+    } else {
+      EXPECT_NE(text.find(c.console), std::string::npos) << c.command << ": " << text;
+    }
+    // The help ends the run without a result line of its own.
+    if (c.command == CMD_HELP) {
+      EXPECT_EQ(text.find("Error ("), std::string::npos);
+    }
+    std::fclose(log);
+  }
+}
+
+}  // namespace

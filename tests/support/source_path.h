@@ -1,0 +1,13 @@
+// Test helper: files of the source tree (golden files), found from this header's own path.
+#ifndef TESTS_SUPPORT_SOURCE_PATH_H
+#define TESTS_SUPPORT_SOURCE_PATH_H
+
+#include <filesystem>
+
+// The top of the source tree.
+inline std::filesystem::path SourceRoot() {
+  // This file is <root>/tests/support/source_path.h.
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+#endif  // TESTS_SUPPORT_SOURCE_PATH_H
