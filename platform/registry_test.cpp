@@ -19,50 +19,45 @@ using platform::testing::TestDir;
 const std::string kClass =
     R"(HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class\{4D36E972-E325-11CE-BFC1-08002BE10318})";
 
+// `text` with every "%C" replaced by the class key path.
+std::string WithClass(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "%C") {
+      out += kClass;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 // Three driver instances: 0001 and 0002 with their own sections, 0000 only named through a key
 // below it; 0002 carries a hex value over two lines. Every line the writer must keep is here.
-const std::string kStore =
-    "REGEDIT4\n"
-    "\n"
-    "; network adapters\n"
-    "[" +
-    kClass +
-    "]\n"
-    "\"Class\"=\"Net\"\n"
-    "@=\"Network adapters\"\n"
-    "\n"
-    "[" +
-    kClass +
-    R"(\0001])"
-    "\n"
-    R"("ComponentId"="usb\\vid_1a2b&pid_0330")"
-    "\n"
-    R"("*SelectiveSuspend"="1")"
-    "\n"
-    R"("BusType"=dword:00000005)"
-    "\n"
-    R"("InfPath"="C:\\Windows\\INF\\\"oem3\".inf")"
-    "\n"
-    "; end of 0001\n"
-    "\n"
-    "[" +
-    kClass +
-    R"(\0000\Ndi\Params])"
-    "\n"
-    R"("Note"="0000 is named only through its subkeys")"
-    "\n"
-    "\n"
-    "[" +
-    kClass +
-    R"(\0002])"
-    "\n"
-    R"("ComponentId"="PCI\\VEN_8086&DEV_15B8")"
-    "\n"
-    R"("Blob"=hex:01,02,03,\)"
-    "\n"
-    "  04,05\n"
-    R"("*SelectiveSuspend"="0")"
-    "\n";
+const std::string kStore = WithClass(R"(REGEDIT4
+
+; network adapters
+[%C]
+"Class"="Net"
+@="Network adapters"
+
+[%C\0001]
+"ComponentId"="usb\\vid_1a2b&pid_0330"
+"*SelectiveSuspend"="1"
+"BusType"=dword:00000005
+"InfPath"="C:\\Windows\\INF\\\"oem3\".inf"
+; end of 0001
+
+[%C\0000\Ndi\Params]
+"Note"="0000 is named only through its subkeys"
+
+[%C\0002]
+"ComponentId"="PCI\\VEN_8086&DEV_15B8"
+"Blob"=hex:01,02,03,\
+  04,05
+"*SelectiveSuspend"="0"
+)");
 
 std::string WithCrLf(std::string_view text) {
   std::string out;
