@@ -1,7 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Describe(const fs::path& path, const char* step) {
-  return path.string() + ": " + step + ": " + std::strerror(errno);
+  const int err = errno;
+  return path.string() + ": " + step + ": " + std::generic_category().message(err);
 }
 
 // Closes the descriptor and removes the temporary file unless the rename took it over.

@@ -1,7 +1,7 @@
 #include "platform/whole_file.h"
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,8 +12,9 @@ FileRead ReadWholeFile(const std::filesystem::path& file, std::string& content,
                        std::string& error) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = file.string() + ": " + std::strerror(errno);
-    return errno == ENOENT || errno == ENOTDIR ? FileRead::kNotFound : FileRead::kUnreadable;
+    const int err = errno;
+    error = file.string() + ": " + std::generic_category().message(err);
+    return err == ENOENT || err == ENOTDIR ? FileRead::kNotFound : FileRead::kUnreadable;
   }
   std::string text;
   char buffer[16384];
@@ -23,7 +24,8 @@ FileRead ReadWholeFile(const std::filesystem::path& file, std::string& content,
       continue;
     }
     if (n < 0) {
-      error = file.string() + ": " + std::strerror(errno);
+      const int err = errno;
+      error = file.string() + ": " + std::generic_category().message(err);
       ::close(fd);
       return FileRead::kUnreadable;
     }
