@@ -13,53 +13,142 @@
 namespace kvsim {
 namespace {
 
-struct SpecKey {
-  const char* name;
-  const char* values;
-};
+bool Number(const std::string& text, uint64_t max, uint64_t* value) {
+  return ParseNumber(text, value) && *value <= max;
+}
 
-// clang-format off
-constexpr std::array<SpecKey, 21> kSpecKeys{{
-  {"chip",     "a chip name below, or its number 1-29 (required)"},
-  {"ic",       "IC code of the chip's revision (default: the product's usual one)"},
-  {"pkg",      "packaging version"},
-  {"tested",   "yes, es (engineering sample), no (untested), foreign (untested, foreign eFuse format)"},
-  {"eeprom",   "none, 93c46, 93c56, 93c66, twsi128, twsi256, twsi512"},
-  {"flash",    "none, or a flash ID below"},
-  {"hub",      "USB hub number"},
-  {"port",     "USB port number"},
-  {"mac",      "12 hexadecimal digits"},
-  {"vid",      "USB vendor ID (hex)"},
-  {"pid",      "USB product ID (hex)"},
-  {"bcd",      "bcdDevice (hex)"},
-  {"driver",   "driver version (hex), or none: the version query fails"},
-  {"kind",     "device kind (2: a USB network device)"},
-  {"suspend",  "0, 1 or none: the driver instance's *SelectiveSuspend"},
-  {"link",     "0 or 1: a LAN cable plugged in"},
-  {"desc",     "adapter description"},
-  {"lot",      "six-character lot code"},
-  {"maxlen",   "longest transfer the driver takes, 1-4096"},
-  {"path",     "device path"},
-  {"instance", "PnP device instance ID"},
-}};
-// clang-format on
+bool Hex(const std::string& text, uint64_t max, uint64_t* value) {
+  return ParseHex(text, value) && *value <= max;
+}
 
-bool KnownKey(const std::string& key) {
-  for (const SpecKey& k : kSpecKeys) {
-    if (key == k.name) {
+template <typename T>
+bool SetNumber(const std::string& text, uint64_t max, T* field) {
+  uint64_t n = 0;
+  if (!Number(text, max, &n)) {
+    return false;
+  }
+  *field = static_cast<T>(n);
+  return true;
+}
+
+bool SetHex16(const std::string& text, uint16_t* field) {
+  uint64_t n = 0;
+  if (!Hex(text, 0xFFFF, &n)) {
+    return false;
+  }
+  *field = static_cast<uint16_t>(n);
+  return true;
+}
+
+bool SetTestMark(const std::string& v, AdapterSetup& s) {
+  struct Mark {
+    const char* text;
+    TestMark mark;
+  };
+  static constexpr Mark kMarks[] = {{"yes", TestMark::kTested},
+                                    {"es", TestMark::kEngineeringSample},
+                                    {"no", TestMark::kUntested},
+                                    {"foreign", TestMark::kForeignFormat}};
+  for (const Mark& m : kMarks) {
+    if (v == m.text) {
+      s.desc.test_mark = m.mark;
       return true;
     }
   }
   return false;
 }
 
-std::string KeyValues(const std::string& key) {
+bool SetEeprom(const std::string& v, AdapterSetup& s) {
+  const EepromPart* part = FindEepromPart(v);
+  return part != nullptr && (s.desc.eeprom = part->name, true);
+}
+
+bool SetFlash(const std::string& v, AdapterSetup& s) {
+  if (v == "none") {
+    s.desc.flash = "none";
+    return true;
+  }
+  const FlashPart* part = FindFlashPart(v);
+  return part != nullptr && (s.desc.flash = part->name, true);
+}
+
+bool SetDriver(const std::string& v, AdapterSetup& s) {
+  uint64_t n = 0;
+  if (v == "none") {
+    s.desc.driver_version.reset();
+    return true;
+  }
+  return Hex(v, UINT32_MAX, &n) && (s.desc.driver_version = static_cast<uint32_t>(n), true);
+}
+
+bool SetSuspend(const std::string& v, AdapterSetup& s) {
+  s.selective_suspend = v == "none" ? "" : v;
+  return v == "0" || v == "1" || v == "none";
+}
+
+bool SetLink(const std::string& v, AdapterSetup& s) {
+  s.desc.cable_plugged = v == "1";
+  return v == "0" || v == "1";
+}
+
+bool SetMaxTransfer(const std::string& v, AdapterSetup& s) {
+  return SetNumber(v, 4096, &s.desc.max_transfer) && s.desc.max_transfer > 0;
+}
+
+struct SpecKey {
+  const char* name;
+  const char* values;
+  bool (*set)(const std::string& value, AdapterSetup& setup);  // false: bad value
+};
+
+// clang-format off
+constexpr std::array<SpecKey, 21> kSpecKeys{{
+  {"chip",     "a chip name below, or its number 1-29 (required)",
+   [](const std::string&, AdapterSetup&) { return true; }},
+  {"ic",       "IC code of the chip's revision (default: the product's usual one)",
+   [](const std::string& v, AdapterSetup& s) { return SetNumber(v, 15, &s.desc.ic_code); }},
+  {"pkg",      "packaging version",
+   [](const std::string& v, AdapterSetup& s) { return SetNumber(v, 15, &s.desc.packaging); }},
+  {"tested",   "yes, es (engineering sample), no (untested), foreign (untested, foreign eFuse format)",
+   SetTestMark},
+  {"eeprom",   "none, 93c46, 93c56, 93c66, twsi128, twsi256, twsi512", SetEeprom},
+  {"flash",    "none, or a flash ID below", SetFlash},
+  {"hub",      "USB hub number",
+   [](const std::string& v, AdapterSetup& s) { return SetNumber(v, 0xFFFF, &s.desc.hub); }},
+  {"port",     "USB port number",
+   [](const std::string& v, AdapterSetup& s) { return SetNumber(v, 0xFFFF, &s.desc.port); }},
+  {"mac",      "12 hexadecimal digits",
+   [](const std::string& v, AdapterSetup& s) { return ParseMac(v, &s.desc.mac); }},
+  {"vid",      "USB vendor ID (hex)",
+   [](const std::string& v, AdapterSetup& s) { return SetHex16(v, &s.desc.vid); }},
+  {"pid",      "USB product ID (hex)",
+   [](const std::string& v, AdapterSetup& s) { return SetHex16(v, &s.desc.pid); }},
+  {"bcd",      "bcdDevice (hex)",
+   [](const std::string& v, AdapterSetup& s) { return SetHex16(v, &s.desc.bcd_device); }},
+  {"driver",   "driver version (hex), or none: the version query fails", SetDriver},
+  {"kind",     "device kind (2: a USB network device)",
+   [](const std::string& v, AdapterSetup& s) { return SetNumber(v, 0xFFFF, &s.desc.device_kind); }},
+  {"suspend",  "0, 1 or none: the driver instance's *SelectiveSuspend", SetSuspend},
+  {"link",     "0 or 1: a LAN cable plugged in", SetLink},
+  {"desc",     "adapter description",
+   [](const std::string& v, AdapterSetup& s) { return s.desc.description = v, true; }},
+  {"lot",      "six-character lot code",
+   [](const std::string& v, AdapterSetup& s) { return s.desc.lot_code = v, true; }},
+  {"maxlen",   "longest transfer the driver takes, 1-4096", SetMaxTransfer},
+  {"path",     "device path",
+   [](const std::string& v, AdapterSetup& s) { return s.desc.device_path = v, true; }},
+  {"instance", "PnP device instance ID",
+   [](const std::string& v, AdapterSetup& s) { return s.desc.instance_id = v, true; }},
+}};
+// clang-format on
+
+const SpecKey* FindKey(std::string_view name) {
   for (const SpecKey& k : kSpecKeys) {
-    if (key == k.name) {
-      return k.values;
+    if (name == k.name) {
+      return &k;
     }
   }
-  return {};
+  return nullptr;
 }
 
 // Kept out of line: inlined string building here trips a false -Wrestrict in GCC 12.
@@ -86,7 +175,7 @@ bool SplitSpec(std::string_view spec, std::map<std::string, std::string>* pairs,
       return false;
     }
     const std::string key(pair.substr(0, eq));
-    if (!KnownKey(key)) {
+    if (FindKey(key) == nullptr) {
       SetError(error, {"unknown key \"", key, "\""});
       return false;
     }
@@ -100,72 +189,6 @@ bool SplitSpec(std::string_view spec, std::map<std::string, std::string>* pairs,
     start = comma + 1;
   }
   return true;
-}
-
-bool Number(const std::string& text, uint64_t max, uint64_t* value) {
-  return ParseNumber(text, value) && *value <= max;
-}
-
-bool Hex(const std::string& text, uint64_t max, uint64_t* value) {
-  return ParseHex(text, value) && *value <= max;
-}
-
-// Applies one key's value; false with `error` naming the key when the value is bad.
-bool Apply(const std::string& key, const std::string& value, AdapterSetup& s, std::string* error) {
-  AdapterDesc& d = s.desc;
-  uint64_t n = 0;
-  bool ok = true;
-  if (key == "ic") {
-    ok = Number(value, 15, &n) && (d.ic_code = static_cast<int>(n), true);
-  } else if (key == "pkg") {
-    ok = Number(value, 15, &n) && (d.packaging = static_cast<int>(n), true);
-  } else if (key == "tested") {
-    ok = value == "yes" || value == "es" || value == "no" || value == "foreign";
-    d.test_mark = value == "es"        ? TestMark::kEngineeringSample
-                  : value == "no"      ? TestMark::kUntested
-                  : value == "foreign" ? TestMark::kForeignFormat
-                                       : TestMark::kTested;
-  } else if (key == "eeprom") {
-    const EepromPart* part = FindEepromPart(value);
-    ok = part != nullptr && (d.eeprom = part->name, true);
-  } else if (key == "flash") {
-    const FlashPart* part = FindFlashPart(value);
-    ok = value == "none" ? (d.flash = "none", true)
-                         : part != nullptr && (d.flash = part->name, true);
-  } else if (key == "hub" || key == "port") {
-    ok = Number(value, 0xFFFF, &n);
-    (key == "hub" ? d.hub : d.port) = static_cast<uint16_t>(n);
-  } else if (key == "mac") {
-    ok = ParseMac(value, &d.mac);
-  } else if (key == "vid" || key == "pid" || key == "bcd") {
-    ok = Hex(value, 0xFFFF, &n);
-    (key == "vid" ? d.vid : key == "pid" ? d.pid : d.bcd_device) = static_cast<uint16_t>(n);
-  } else if (key == "driver") {
-    ok = value == "none" || Hex(value, UINT32_MAX, &n);
-    d.driver_version = value == "none" ? std::nullopt : std::optional<uint32_t>(n);
-  } else if (key == "kind") {
-    ok = Number(value, 0xFFFF, &n) && (d.device_kind = static_cast<uint16_t>(n), true);
-  } else if (key == "suspend") {
-    ok = value == "0" || value == "1" || value == "none";
-    s.selective_suspend = value == "none" ? "" : value;
-  } else if (key == "link") {
-    ok = value == "0" || value == "1";
-    d.cable_plugged = value == "1";
-  } else if (key == "desc") {
-    d.description = value;
-  } else if (key == "lot") {
-    d.lot_code = value;
-  } else if (key == "maxlen") {
-    ok = Number(value, 4096, &n) && n > 0 && (d.max_transfer = static_cast<uint16_t>(n), true);
-  } else if (key == "path") {
-    d.device_path = value;
-  } else if (key == "instance") {
-    d.instance_id = value;
-  }
-  if (!ok) {
-    *error = "bad value \"" + value + "\" for " + key + "= (" + KeyValues(key) + ")";
-  }
-  return ok;
 }
 
 }  // namespace
@@ -189,7 +212,9 @@ bool ParseAdapterSpec(std::string_view spec, size_t ordinal, AdapterSetup* setup
   AdapterSetup result{DefaultAdapter(*product, ordinal), "0", false};
   result.position_given = pairs.count("hub") || pairs.count("port");
   for (const auto& [key, value] : pairs) {
-    if (key != "chip" && !Apply(key, value, result, error)) {
+    const SpecKey* k = FindKey(key);
+    if (!k->set(value, result)) {
+      SetError(error, {"bad value \"", value, "\" for ", key, "= (", k->values, ")"});
       return false;
     }
   }

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "diaglib/sim/api/library.h"
-#include "diaglib/sim/station/adapter_spec.h"
-#include "diaglib/sim/station/station.h"
+#include "diaglib/sim/emulator.h"
 #include "kvldiag.h"
 
 namespace kvsim::testing {
