@@ -91,6 +91,21 @@ TEST(Kvsim, HostOptionsReachHostProfileAndPackages) {
   EXPECT_EQ(out.find("oem1.inf"), std::string::npos) << "--inf replaces the default package";
 }
 
+TEST(Kvsim, RegistryAndWindowsDirectoryGoWhereTheOptionsSay) {
+  TempDir tmp;
+  const std::string st = tmp / "st";
+  ASSERT_EQ(Kvsim({"init", st, "--registry", "hklm/net.reg", "--windows-dir", "WINDOWS"}).code, 0);
+  EXPECT_TRUE(fs::exists(st + "/hklm/net.reg"));
+  EXPECT_TRUE(fs::exists(st + "/WINDOWS/INF/oem0.inf"));
+  const std::string out = Kvsim({"show", st}).out;
+  EXPECT_NE(out.find("Registry store: hklm/net.reg, 1 driver instance(s)"), std::string::npos)
+      << out;
+  ASSERT_EQ(Kvsim({"init", tmp / "bare", "--no-registry", "--no-inf"}).code, 0);
+  const std::string bare = Kvsim({"show", tmp / "bare"}).out;
+  EXPECT_NE(bare.find("Registry store: registry.reg (missing)"), std::string::npos) << bare;
+  EXPECT_NE(bare.find("Driver packages: none"), std::string::npos) << bare;
+}
+
 TEST(Kvsim, BadSpecListsKeysAndChipsAndWritesNothing) {
   TempDir tmp;
   const std::string st = tmp / "st";
@@ -123,6 +138,8 @@ TEST(Kvsim, BadUsageIsRefused) {
       {{"init", st, "--ac", "2"}, 2, "bad value \"2\" for --ac"},
       {{"init", st, "--battery", "101"}, 2, "bad value \"101\" for --battery"},
       {{"init", st, "--adapter"}, 2, "--adapter needs a value"},
+      {{"init", st, "--registry", "/etc/reg"}, 2, "bad value \"/etc/reg\" for --registry"},
+      {{"init", st, "--windows-dir", "../w"}, 2, "bad value \"../w\" for --windows-dir"},
       {{"init", st, "--colour"}, 2, "unknown option \"--colour\""},
       {{"init", st, "--no-adapters", "--adapter", "chip=7"}, 2, "exclude each other"},
       {{"init", st, "--adapter", "chip=7,port=2", "--adapter", "chip=7,port=2"},

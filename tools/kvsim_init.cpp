@@ -1,6 +1,7 @@
 #include "tools/kvsim_init.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -28,6 +29,20 @@ bool ParseInf(const std::string& value, kvsim::InfPackage* package) {
   return !package->catalog.empty();
 }
 
+// A path relative to the station that stays inside it.
+bool InsideStation(const std::string& path) {
+  const std::filesystem::path p(path);
+  if (path.empty() || p.is_absolute()) {
+    return false;
+  }
+  for (const auto& part : p) {
+    if (part == "..") {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Small(const std::string& text, uint64_t max, int* out) {
   uint64_t n = 0;
   if (!kvsim::ParseNumber(text, &n) || n > max) {
@@ -49,6 +64,9 @@ bool ApplyHostOption(const std::string& option, const std::string* value, Statio
   } else if (option == "--battery") {
     ok = Small(*value, 255, &h.battery_percent) &&
          (h.battery_percent <= 100 || h.battery_percent == 255);
+  } else if (option == "--registry" || option == "--windows-dir") {
+    ok = InsideStation(*value);
+    (option == "--registry" ? h.registry : h.windows_dir) = *value;
   } else if (option == "--inf") {
     kvsim::InfPackage package = kvsim::DefaultInfPackage(h);
     ok = ParseInf(*value, &package);
@@ -87,7 +105,7 @@ void PlaceUnplacedAdapters(std::vector<kvsim::AdapterSetup>& adapters) {
 
 bool TakesValue(const std::string& option) {
   return option == "--os" || option == "--ac" || option == "--battery" || option == "--inf" ||
-         option == "--adapter";
+         option == "--registry" || option == "--windows-dir" || option == "--adapter";
 }
 
 }  // namespace
@@ -181,6 +199,8 @@ std::string InitUsage() {
          "  --inf CAT[,DATE[,VER]]  an installed driver package (repeatable; replaces the\n"
          "                          default package of the host's version)\n"
          "  --no-inf                no driver package installed\n"
+         "  --registry FILE         the registry store's file in the station (registry.reg)\n"
+         "  --windows-dir DIR       the Windows directory in the station (windows)\n"
          "  --no-registry           no registry store\n"
          "  --no-adapters           a station without adapters\n";
 }
