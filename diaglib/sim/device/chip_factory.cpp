@@ -24,21 +24,19 @@ struct PowerOnValue {
 // Power-management and LED registers as the chips come up (the values the tool restores when
 // it leaves programming mode).
 // clang-format off
-constexpr std::array<PowerOnValue, 7> k3320PowerOn{{
+constexpr std::array<PowerOnValue, 5> k3320PowerOn{{
   {Space::kPla, 0xE84C, 1, 0xC0},   {Space::kPla, 0xE0C0, 2, 0x4F07},
   {Space::kPla, 0xE0C2, 2, 0x0701}, {Space::kPla, 0xE022, 2, 0x000F},
-  {Space::kPla, 0xDD90, 2, 0x0CFF}, {Space::kPla, 0xE818, 4, 0xFFFFFFFF},
-  {Space::kUsb, 0xD428, 4, 0},
+  {Space::kPla, 0xDD90, 2, 0x0CFF},
 }};
-constexpr std::array<PowerOnValue, 7> k3330PowerOn{{
+constexpr std::array<PowerOnValue, 6> k3330PowerOn{{
   {Space::kPla, 0xE84C, 1, 0x40},   {Space::kPla, 0xE0C0, 2, 0x0F87},
   {Space::kPla, 0xE0CA, 2, 0x8007}, {Space::kPla, 0xE0CC, 2, 0x0107},
   {Space::kPla, 0xE0CE, 2, 0x1939}, {Space::kPla, 0xDD90, 2, 0x0CFF},
-  {Space::kPla, 0xE818, 4, 0xFFFFFFFF},
 }};
-constexpr std::array<PowerOnValue, 4> k3360PowerOn{{
+constexpr std::array<PowerOnValue, 3> k3360PowerOn{{
   {Space::kPla, 0xE0C0, 2, 0x4043}, {Space::kPla, 0xE0CA, 2, 0x8006},
-  {Space::kPla, 0xE0CE, 2, 0x0040}, {Space::kPla, 0xD3A0, 4, 0xFFFFFFFF},
+  {Space::kPla, 0xE0CE, 2, 0x0040},
 }};
 // clang-format on
 
