@@ -35,6 +35,10 @@ class TestStation {
     std::string error;
     station_ = Station::InMemory(desc, &error);
     EXPECT_NE(station_, nullptr) << error;
+    if (station_ == nullptr) {
+      // An empty station keeps a failing test away from the station on disk.
+      station_ = Station::InMemory(StationDesc{}, &error);
+    }
     UseStation(station_);
   }
   ~TestStation() { UseStation(nullptr); }
