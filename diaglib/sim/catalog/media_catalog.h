@@ -1,0 +1,37 @@
+// The storage parts an emulated adapter can carry beside its chip: serial EEPROMs and SPI NOR
+// flash parts, with the sizes and identification bytes they answer with.
+#ifndef KVSIM_CATALOG_MEDIA_CATALOG_H
+#define KVSIM_CATALOG_MEDIA_CATALOG_H
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kvsim {
+
+enum class EepromBus : uint8_t { kNone, kMicrowire, kTwoWire };
+
+struct EepromPart {
+  const char* name;  // as a SPEC names it: "none", "93c46", "twsi256", ...
+  EepromBus bus;
+  uint32_t size;  // bytes
+};
+
+struct FlashPart {
+  const char* name;  // the flash ID the device table prints, e.g. "W25Q16CV/W25Q16JV"
+  uint8_t manufacturer;
+  uint8_t memory_type;
+  uint8_t capacity;
+  uint32_t sectors;  // 4 KB sectors
+  uint32_t Size() const { return sectors * 4096u; }
+};
+
+std::span<const EepromPart> EepromParts();
+const EepromPart* FindEepromPart(std::string_view name);  // letter case ignored
+
+std::span<const FlashPart> FlashParts();
+const FlashPart* FindFlashPart(std::string_view name);  // letter case ignored
+
+}  // namespace kvsim
+
+#endif  // KVSIM_CATALOG_MEDIA_CATALOG_H

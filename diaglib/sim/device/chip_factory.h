@@ -1,0 +1,24 @@
+// Builds the emulated chip an adapter description calls for: its power-on registers, the
+// identification straps of its product model, the PHY and its window, the eFuse controller of
+// its family over the eFuse image, and the DASH items of the 3480.
+#ifndef KVSIM_DEVICE_CHIP_FACTORY_H
+#define KVSIM_DEVICE_CHIP_FACTORY_H
+
+#include <memory>
+
+#include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/media/adapter_media.h"
+#include "diaglib/sim/station/adapter_desc.h"
+
+namespace kvsim {
+
+// `desc` must be valid and `media` must hold the images MediaOf(desc) names; the chip keeps
+// views into them.
+std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media);
+
+// The 12-byte lot code register content for a six-character lot code (UTF-16LE).
+std::vector<uint8_t> LotCodeBytes(const std::string& lot_code);
+
+}  // namespace kvsim
+
+#endif  // KVSIM_DEVICE_CHIP_FACTORY_H

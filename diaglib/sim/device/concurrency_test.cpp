@@ -1,0 +1,59 @@
+// One thread per adapter, as the tool's parallel job calls the library, while another thread
+// lists the adapters.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "diaglib/sim/testing/test_station.h"
+
+namespace kvsim {
+namespace {
+
+using testing::OpenDevice;
+using testing::ReadLe;
+using testing::TestStation;
+using testing::WriteLe;
+
+TEST(Concurrency, ThreadsOnDifferentAdaptersDoNotDisturbEachOther) {
+  TestStation st({"chip=KVL3330vA", "chip=KVL3330AM", "chip=KVL3360", "chip=KVL3330BvB"});
+  constexpr int kRounds = 300;
+  std::vector<KvlDeviceEntry> devices;
+  for (size_t i = 0; i < 4; ++i) {
+    devices.push_back(OpenDevice(i));
+  }
+  std::atomic<int> mismatches{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      KvlDeviceEntry d = devices[i];
+      for (int round = 0; round < kRounds; ++round) {
+        const uint32_t value = static_cast<uint32_t>(i << 24 | round);
+        if (!WriteLe(d, KVL_SPACE_USB, 0x2000, 4, value) ||
+            ReadLe(d, KVL_SPACE_USB, 0x2000, 4) != value) {
+          ++mismatches;
+        }
+      }
+    });
+  }
+  std::thread lister([&] {
+    while (!done) {
+      if (testing::ListDevices().size() != 4) {
+        ++mismatches;
+      }
+    }
+  });
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  done = true;
+  lister.join();
+  EXPECT_EQ(mismatches, 0);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(st.adapter(i).stats().transfers(), 2u * kRounds);
+  }
+}
+
+}  // namespace
+}  // namespace kvsim

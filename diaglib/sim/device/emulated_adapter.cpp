@@ -1,0 +1,207 @@
+#include "diaglib/sim/device/emulated_adapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diaglib/sim/blocks/phy.h"
+#include "diaglib/sim/catalog/chip_catalog.h"
+#include "diaglib/sim/device/chip_factory.h"
+
+namespace kvsim {
+
+EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
+    : desc_(std::move(desc)), media_(std::move(media)), chip_(BuildChip(desc_, media_)) {
+  const IcModel* ic = FindIc(desc_.ic_code);
+  dash_family_ = ic != nullptr && ic->family == Family::k3480;
+  for (const FaultDesc& fault : desc_.faults) {
+    faults_.Add(fault);
+  }
+}
+
+bool EmulatedAdapter::Present() const {
+  std::lock_guard lock(mutex_);
+  return !faults_.unplugged();
+}
+
+void EmulatedAdapter::DescribeForList(KvlDeviceEntry& entry) const {
+  std::lock_guard lock(mutex_);
+  std::memset(entry.DevicePath, 0, sizeof entry.DevicePath);
+  const size_t n = std::min<size_t>(desc_.device_path.size(), KVL_DEVICE_PATH_CHARS - 1);
+  for (size_t i = 0; i < n; ++i) {
+    entry.DevicePath[i] = static_cast<unsigned char>(desc_.device_path[i]);
+  }
+  entry.DeviceKind = desc_.device_kind;
+  entry.UsbVendorId = desc_.vid;
+}
+
+bool EmulatedAdapter::DescribeInfo(KvlDeviceEntry& entry) const {
+  std::lock_guard lock(mutex_);
+  if (faults_.unplugged()) {
+    return false;
+  }
+  std::memset(entry.Description, 0, sizeof entry.Description);
+  std::memcpy(entry.Description, desc_.description.data(),
+              std::min<size_t>(desc_.description.size(), KVL_DESCRIPTION_CHARS - 1));
+  std::memcpy(entry.MacAddress, desc_.mac.data(), desc_.mac.size());
+  entry.UsbVendorId = desc_.vid;
+  entry.PortNo = desc_.port;
+  entry.HubNo = desc_.hub;
+  return true;
+}
+
+bool EmulatedAdapter::SetDiagnosticMode(bool on) {
+  std::lock_guard lock(mutex_);
+  if (faults_.unplugged()) {
+    return false;
+  }
+  diagnostic_ = on;
+  return true;
+}
+
+bool EmulatedAdapter::ReadBcdDevice(uint32_t* value) const {
+  std::lock_guard lock(mutex_);
+  if (faults_.unplugged()) {
+    return false;
+  }
+  *value = desc_.bcd_device;
+  return true;
+}
+
+bool EmulatedAdapter::ReadDriverVersion(uint32_t* value) const {
+  std::lock_guard lock(mutex_);
+  if (faults_.unplugged() || !desc_.driver_version) {
+    return false;
+  }
+  *value = *desc_.driver_version;
+  return true;
+}
+
+void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection direction) {
+  if (direction == TransferDirection::kRead) {
+    ++stats_.reads;
+    stats_.bytes_read += request.Length;
+  } else {
+    ++stats_.writes;
+    stats_.bytes_written += request.Length;
+  }
+  stats_.largest = std::max<uint32_t>(stats_.largest, request.Length);
+  stats_.device_time_ns += kTransferRoundTripNs + kTransferByteNs * request.Length;
+}
+
+bool EmulatedAdapter::Transfer(KvlRegRequest& request, TransferDirection direction) {
+  std::lock_guard lock(mutex_);
+  Account(request, direction);
+  // The 3480's direct requests carry an item index where other requests carry the space.
+  const bool direct = dash_family_ && request.Address == KVL_DASH_DIRECT_TAG;
+  TransferInfo info{direction, std::nullopt, request.Address, request.Length};
+  if (!direct) {
+    info.space = request.Space == KVL_SPACE_PLA ? Space::kPla : Space::kUsb;
+  }
+  bool ok = !faults_.TransferFails(info) && diagnostic_ && request.Length <= desc_.max_transfer;
+  if (ok) {
+    ok = direction == TransferDirection::kRead ? chip_->Read(request) : chip_->Write(request);
+  }
+  if (!ok) {
+    ++stats_.failed;
+  }
+  return ok;
+}
+
+bool EmulatedAdapter::Read(KvlRegRequest& request) {
+  return Transfer(request, TransferDirection::kRead);
+}
+
+bool EmulatedAdapter::Write(const KvlRegRequest& request) {
+  // The chip only reads a write request; the copy keeps the caller's request untouched.
+  KvlRegRequest copy = request;
+  return Transfer(copy, TransferDirection::kWrite);
+}
+
+bool EmulatedAdapter::LinkUp() const {
+  std::lock_guard lock(mutex_);
+  return !faults_.unplugged() && chip_->phy() != nullptr && chip_->phy()->LinkUp();
+}
+
+bool EmulatedAdapter::SetProgrammingMode(bool on) {
+  std::lock_guard lock(mutex_);
+  if (faults_.unplugged()) {
+    return false;
+  }
+  programming_ = on;
+  return true;
+}
+
+bool EmulatedAdapter::SetPhyAccess(bool on) {
+  std::lock_guard lock(mutex_);
+  if (faults_.unplugged()) {
+    return false;
+  }
+  phy_access_ = on;
+  return true;
+}
+
+bool EmulatedAdapter::ExtDebugFlag(uint32_t flag) {
+  std::lock_guard lock(mutex_);
+  if (faults_.unplugged() || flag != KVL_EXT_DBG_HARD_RESET) {
+    return false;
+  }
+  // A USB hard reset: the chip comes up again from power-on and the driver's modes end.
+  chip_->PowerOn();
+  programming_ = false;
+  phy_access_ = false;
+  return true;
+}
+
+TransferStats EmulatedAdapter::stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+void EmulatedAdapter::ResetStats() {
+  std::lock_guard lock(mutex_);
+  stats_ = {};
+}
+
+bool EmulatedAdapter::diagnostic_mode() const {
+  std::lock_guard lock(mutex_);
+  return diagnostic_;
+}
+
+bool EmulatedAdapter::programming_mode() const {
+  std::lock_guard lock(mutex_);
+  return programming_;
+}
+
+bool EmulatedAdapter::phy_access() const {
+  std::lock_guard lock(mutex_);
+  return phy_access_;
+}
+
+void EmulatedAdapter::AddFault(const FaultDesc& fault) {
+  std::lock_guard lock(mutex_);
+  faults_.Add(fault);
+}
+
+void EmulatedAdapter::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.Clear();
+}
+
+void EmulatedAdapter::Unplug() {
+  std::lock_guard lock(mutex_);
+  faults_.Unplug();
+}
+
+void EmulatedAdapter::Replug() {
+  std::lock_guard lock(mutex_);
+  faults_.Replug();
+}
+
+void EmulatedAdapter::SetCablePlugged(bool plugged) {
+  std::lock_guard lock(mutex_);
+  if (chip_->phy() != nullptr) {
+    chip_->phy()->set_cable_plugged(plugged);
+  }
+}
+
+}  // namespace kvsim

@@ -1,0 +1,87 @@
+// One emulated USB adapter as the library sees it: the chip and its storage images, the
+// driver-level state (diagnostic mode, programming mode, PHY access), the faults it suffers and
+// what its transfers cost. Every operation takes the adapter's own lock, so one thread per
+// adapter may call the library while other threads work on other adapters.
+#ifndef KVSIM_DEVICE_EMULATED_ADAPTER_H
+#define KVSIM_DEVICE_EMULATED_ADAPTER_H
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/device/transfer_stats.h"
+#include "diaglib/sim/faults/fault_injector.h"
+#include "diaglib/sim/media/adapter_media.h"
+#include "diaglib/sim/station/adapter_desc.h"
+#include "kvldiag.h"
+
+namespace kvsim {
+
+class EmulatedAdapter {
+ public:
+  // `media` must hold the images MediaOf(desc) names.
+  EmulatedAdapter(AdapterDesc desc, AdapterMedia media);
+  EmulatedAdapter(const EmulatedAdapter&) = delete;
+  EmulatedAdapter& operator=(const EmulatedAdapter&) = delete;
+
+  const AdapterDesc& desc() const { return desc_; }
+
+  // --- What the library's operations do with the adapter.
+  bool Present() const;
+  // Device path, kind and vendor ID, as the device list shows them.
+  void DescribeForList(KvlDeviceEntry& entry) const;
+  // Description, MAC address, port and hub.
+  bool DescribeInfo(KvlDeviceEntry& entry) const;
+  bool SetDiagnosticMode(bool on);
+  bool ReadBcdDevice(uint32_t* value) const;
+  bool ReadDriverVersion(uint32_t* value) const;
+  bool Read(KvlRegRequest& request);
+  bool Write(const KvlRegRequest& request);
+  bool LinkUp() const;
+  bool SetProgrammingMode(bool on);
+  bool SetPhyAccess(bool on);
+  bool ExtDebugFlag(uint32_t flag);
+
+  // --- What tests may look at and change.
+  TransferStats stats() const;
+  void ResetStats();
+  bool diagnostic_mode() const;
+  bool programming_mode() const;
+  bool phy_access() const;
+  void AddFault(const FaultDesc& fault);
+  void ClearFaults();
+  void Unplug();
+  void Replug();
+  void SetCablePlugged(bool plugged);
+  // Runs `f` on the chip, or on the media, under the adapter's lock.
+  template <typename F>
+  auto WithChip(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(*chip_);
+  }
+  template <typename F>
+  auto WithMedia(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(media_);
+  }
+
+ private:
+  bool Transfer(KvlRegRequest& request, TransferDirection direction);
+  void Account(const KvlRegRequest& request, TransferDirection direction);
+
+  mutable std::mutex mutex_;
+  AdapterDesc desc_;
+  AdapterMedia media_;
+  std::unique_ptr<Chip> chip_;
+  FaultInjector faults_;
+  TransferStats stats_;
+  bool dash_family_ = false;
+  bool diagnostic_ = false;
+  bool programming_ = false;
+  bool phy_access_ = false;
+};
+
+}  // namespace kvsim
+
+#endif  // KVSIM_DEVICE_EMULATED_ADAPTER_H

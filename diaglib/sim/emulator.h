@@ -1,0 +1,28 @@
+// The emulator's C++ interface for tests and benchmarks, in one include.
+//
+// Build a station in memory and put it behind the C interface:
+//   kvsim::StationDesc desc;                      // adapters from SPECs: ParseAdapterSpec
+//   auto station = kvsim::Station::InMemory(desc, &error);
+//   kvsim::UseStation(station);                   // API_* now work on it; nullptr to undo
+// or open one on disk with kvsim::Station::Open(dir, &error).
+//
+// Look inside an adapter (station->adapter(i)):
+//   WithChip([](kvsim::Chip& chip) { ... chip.Peek(kvsim::Space::kPla, 0xE612, bytes) ... })
+//   WithMedia([](kvsim::AdapterMedia& m) { ... m[kvsim::Medium::kEfuse].bytes() ... })
+//   stats()          transfers, bytes, largest transfer, modelled device time
+//   AddFault(fault)  transfer faults and unplugging (ParseFaultSpec), Unplug(), Replug()
+//   SetCablePlugged, diagnostic_mode(), programming_mode(), phy_access()
+#ifndef KVSIM_EMULATOR_H
+#define KVSIM_EMULATOR_H
+
+#include "diaglib/sim/api/library.h"
+#include "diaglib/sim/catalog/chip_catalog.h"
+#include "diaglib/sim/catalog/media_catalog.h"
+#include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/device/emulated_adapter.h"
+#include "diaglib/sim/faults/fault_spec.h"
+#include "diaglib/sim/station/adapter_spec.h"
+#include "diaglib/sim/station/station.h"
+#include "diaglib/sim/station/station_files.h"
+
+#endif  // KVSIM_EMULATOR_H

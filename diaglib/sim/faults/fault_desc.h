@@ -1,0 +1,43 @@
+// A fault a station can inject into an adapter: transfers that fail, or an adapter that stops
+// answering as if it had been unplugged.
+#ifndef KVSIM_FAULTS_FAULT_DESC_H
+#define KVSIM_FAULTS_FAULT_DESC_H
+
+#include <cstdint>
+#include <optional>
+
+#include "diaglib/sim/chip/register_block.h"
+
+namespace kvsim {
+
+enum class FaultKind : uint8_t { kTransfer, kUnplug };
+enum class TransferDirection : uint8_t { kAny, kRead, kWrite };
+
+struct FaultDesc {
+  FaultKind kind = FaultKind::kTransfer;
+
+  // Transfer faults: which transfers count as matching.
+  TransferDirection direction = TransferDirection::kAny;
+  std::optional<Space> space;  // empty: both spaces (and the 3480's direct requests)
+  uint16_t first = 0;          // the transfer's bytes must reach into [first, last]
+  uint16_t last = 0xFFFF;
+
+  // Which matching transfers fail: `count` of them starting with the `at`-th (1-based); a
+  // count of 0 means every one from the `at`-th on. With a probability above 0, each
+  // matching transfer from the `at`-th on fails with that chance instead, drawn from a
+  // generator seeded with `seed`.
+  uint64_t at = 1;
+  uint64_t count = 1;
+  double probability = 0;
+  uint64_t seed = 1;
+
+  // Unplug faults: transfers that still succeed before the adapter stops answering; 0 means
+  // the adapter is gone from the start and is not even listed.
+  uint64_t after = 0;
+
+  bool operator==(const FaultDesc&) const = default;
+};
+
+}  // namespace kvsim
+
+#endif  // KVSIM_FAULTS_FAULT_DESC_H

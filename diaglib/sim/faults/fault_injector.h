@@ -1,0 +1,52 @@
+// The faults active on one adapter, with the counters that decide when each one strikes.
+#ifndef KVSIM_FAULTS_FAULT_INJECTOR_H
+#define KVSIM_FAULTS_FAULT_INJECTOR_H
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "diaglib/sim/faults/fault_desc.h"
+
+namespace kvsim {
+
+struct TransferInfo {
+  TransferDirection direction;  // kRead or kWrite
+  std::optional<Space> space;   // empty for a direct request
+  uint32_t address;
+  uint32_t length;
+};
+
+class FaultInjector {
+ public:
+  void Add(const FaultDesc& fault);
+  void Clear();
+  std::vector<FaultDesc> faults() const;
+
+  // Called once for every transfer the adapter receives, before the chip sees it; true when the
+  // transfer fails. May unplug the adapter.
+  bool TransferFails(const TransferInfo& transfer);
+
+  bool unplugged() const { return unplugged_; }
+  void Unplug() { unplugged_ = true; }
+  // Plugged back in; unplug faults that have struck are dropped.
+  void Replug();
+
+ private:
+  struct Active {
+    FaultDesc desc;
+    uint64_t matched = 0;
+    std::mt19937_64 random;
+  };
+  static bool Matches(const FaultDesc& fault, const TransferInfo& transfer);
+  bool Strikes(Active& active);
+
+  std::vector<Active> active_;
+  uint64_t transfers_ = 0;
+  bool unplugged_ = false;
+};
+
+}  // namespace kvsim
+
+#endif  // KVSIM_FAULTS_FAULT_INJECTOR_H

@@ -1,0 +1,126 @@
+#include "diaglib/sim/faults/fault_spec.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "diaglib/sim/station/adapter_rules.h"
+#include "diaglib/sim/station/text_values.h"
+
+namespace kvsim {
+namespace {
+
+bool ParseAddressRange(std::string_view text, FaultDesc* fault) {
+  const size_t dash = text.find('-');
+  uint64_t first = 0;
+  uint64_t last = 0;
+  if (!ParseHex(text.substr(0, dash), &first)) {
+    return false;
+  }
+  last = first;
+  if (dash != std::string_view::npos && !ParseHex(text.substr(dash + 1), &last)) {
+    return false;
+  }
+  if (first > 0xFFFF || last > 0xFFFF) {
+    return false;
+  }
+  fault->first = static_cast<uint16_t>(first);
+  fault->last = static_cast<uint16_t>(last);
+  return true;
+}
+
+bool ParseProbability(const std::string& text, double* p) {
+  char* end = nullptr;
+  *p = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size();
+}
+
+// One key=value of a transfer fault.
+bool ApplyTransferKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  if (key == "dir") {
+    return ParseDirection(value, &f->direction);
+  }
+  if (key == "space") {
+    return ParseSpace(value, &f->space);
+  }
+  if (key == "addr") {
+    return ParseAddressRange(value, f);
+  }
+  if (key == "at") {
+    return ParseNumber(value, &f->at);
+  }
+  if (key == "count") {
+    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
+  }
+  if (key == "p") {
+    return ParseProbability(value, &f->probability);
+  }
+  if (key == "seed") {
+    return ParseNumber(value, &f->seed);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error) {
+  const size_t comma = spec.find(',');
+  const std::string_view kind = spec.substr(0, comma);
+  FaultDesc f;
+  if (kind == "unplug") {
+    f.kind = FaultKind::kUnplug;
+  } else if (kind != "transfer") {
+    *error = "a fault begins with transfer or unplug";
+    return false;
+  }
+  std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
+  while (!rest.empty()) {
+    const size_t next = rest.find(',');
+    const std::string_view pair = rest.substr(0, next);
+    rest = next == std::string_view::npos ? "" : rest.substr(next + 1);
+    const size_t eq = pair.find('=');
+    const std::string_view key = pair.substr(0, eq);
+    const std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+    const bool ok = eq != std::string_view::npos &&
+                    (f.kind == FaultKind::kUnplug ? key == "after" && ParseNumber(value, &f.after)
+                                                  : ApplyTransferKey(key, value, &f));
+    if (!ok) {
+      *error = "bad fault setting \"" + std::string(pair) + "\"";
+      return false;
+    }
+  }
+  if (std::string problem = ValidateFault(f); !problem.empty()) {
+    *error = problem;
+    return false;
+  }
+  *fault = f;
+  return true;
+}
+
+std::string FaultSpecText(const FaultDesc& f) {
+  if (f.kind == FaultKind::kUnplug) {
+    return "unplug,after=" + std::to_string(f.after);
+  }
+  char addr[24];
+  std::snprintf(addr, sizeof addr, "%04X-%04X", f.first, f.last);
+  std::string text = std::string("transfer,dir=") + DirectionName(f.direction) +
+                     ",space=" + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr +
+                     ",at=" + std::to_string(f.at);
+  if (f.probability > 0) {
+    char p[32];
+    std::snprintf(p, sizeof p, "%g", f.probability);
+    return text + ",p=" + p + ",seed=" + std::to_string(f.seed);
+  }
+  return text + ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
+}
+
+std::string FaultSpecHelp() {
+  return "Faults:\n"
+         "  transfer[,dir=read|write|any][,space=usb|pla|any][,addr=A[-B]][,at=N]"
+         "[,count=N|ever][,p=P][,seed=S]\n"
+         "      matching transfers fail: `count` of them from the at-th on (default: the first),\n"
+         "      or each one from the at-th on with probability P (seeded)\n"
+         "  unplug[,after=N]\n"
+         "      the adapter stops answering after N more transfers (default 0: at once)\n";
+}
+
+}  // namespace kvsim

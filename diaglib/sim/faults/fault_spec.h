@@ -1,0 +1,23 @@
+// Faults written as text, as kvsim takes them:
+//   transfer[,dir=read|write|any][,space=usb|pla|any][,addr=A[-B]][,at=N][,count=N|ever]
+//           [,p=P][,seed=S]
+//   unplug[,after=N]
+// "transfer" fails matching transfers (by default the first one); "unplug" makes the adapter
+// stop answering after N more successful transfers (0, the default: it is gone at once).
+#ifndef KVSIM_FAULTS_FAULT_SPEC_H
+#define KVSIM_FAULTS_FAULT_SPEC_H
+
+#include <string>
+#include <string_view>
+
+#include "diaglib/sim/faults/fault_desc.h"
+
+namespace kvsim {
+
+bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error);
+std::string FaultSpecText(const FaultDesc& fault);
+std::string FaultSpecHelp();
+
+}  // namespace kvsim
+
+#endif  // KVSIM_FAULTS_FAULT_SPEC_H

@@ -1,0 +1,324 @@
+#include "diaglib/sim/station/station_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "diaglib/sim/station/station.h"
+#include "diaglib/sim/station/station_json.h"
+#include "diaglib/sim/testing/test_station.h"
+
+namespace kvsim {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+StationSetup ThreeAdapters() {
+  StationSetup setup;
+  size_t i = 0;
+  for (const char* spec :
+       {"chip=KVL3330AM,hub=1,port=3", "chip=KVL3360,eeprom=twsi256", "chip=KVL3480EPU,port=4"}) {
+    AdapterSetup a;
+    std::string error;
+    EXPECT_TRUE(ParseAdapterSpec(spec, i++, &a, &error)) << error;
+    setup.station.adapters.push_back(a.desc);
+    setup.selective_suspend.push_back(a.selective_suspend);
+  }
+  setup.inf_packages.push_back(DefaultInfPackage(setup.host));
+  return setup;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  std::string error;
+  EXPECT_TRUE(ReadTextFile(path, &text, &error)) << error;
+  return text;
+}
+
+TEST(StationFiles, CreatesEveryMediumWithItsSize) {
+  TempDir tmp;
+  const std::string dir = tmp / "st";
+  std::string error;
+  ASSERT_TRUE(CreateStation(dir, ThreeAdapters(), &error)) << error;
+  struct Case {
+    const char* file;
+    uintmax_t size;
+  };
+  const Case cases[] = {
+      {"adapters/0/efuse.bin", 256},
+      {"adapters/1/efuse.bin", 2048},
+      {"adapters/1/eeprom.bin", 256},
+      {"adapters/2/flash.bin", 2 * 1024 * 1024},
+      {"adapters/2/dash.bin", 128},
+      {"station.json", 0},
+      {"host.json", 0},
+      {"registry.reg", 0},
+      {"windows/INF/oem0.inf", 0},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = fs::path(dir) / c.file;
+    ASSERT_TRUE(fs::exists(path)) << c.file;
+    if (c.size != 0) {
+      EXPECT_EQ(fs::file_size(path), c.size) << c.file;
+    }
+  }
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "adapters/0/eeprom.bin"));
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "adapters/2/efuse.bin"));
+  // Nothing of the temporary build is left beside the station.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(StationFiles, DescriptionRoundTripsAndStationReopens) {
+  TempDir tmp;
+  const std::string dir = tmp / "st";
+  const StationSetup setup = ThreeAdapters();
+  std::string error;
+  ASSERT_TRUE(CreateStation(dir, setup, &error)) << error;
+  StationDesc read;
+  ASSERT_TRUE(ReadStationDesc(dir, &read, &error)) << error;
+  EXPECT_EQ(read, setup.station);
+  std::shared_ptr<Station> station = Station::Open(dir, &error);
+  ASSERT_NE(station, nullptr) << error;
+  EXPECT_EQ(station->size(), 3u);
+}
+
+TEST(StationFiles, RefusesToCreateOverAnExistingDirectory) {
+  TempDir tmp;
+  std::string error;
+  EXPECT_FALSE(CreateStation(tmp.path(), ThreeAdapters(), &error));
+  EXPECT_NE(error.find("already exists"), std::string::npos) << error;
+}
+
+TEST(StationFiles, ImagesAreTheStorageItself) {
+  TempDir tmp;
+  const std::string dir = tmp / "st";
+  std::string error;
+  ASSERT_TRUE(CreateStation(dir, ThreeAdapters(), &error)) << error;
+  std::shared_ptr<Station> station = Station::Open(dir, &error);
+  ASSERT_NE(station, nullptr) << error;
+  station->adapter(0).WithMedia([](AdapterMedia& m) { m[Medium::kEfuse].bytes()[17] = 0x42; });
+  // Another reader of the file sees the change at once, without any flush or close.
+  std::ifstream in(dir + "/adapters/0/efuse.bin", std::ios::binary);
+  in.seekg(17);
+  EXPECT_EQ(in.get(), 0x42);
+}
+
+TEST(StationFiles, FactoryEfuseCarriesTheProductionTestMarker) {
+  struct Case {
+    const char* spec;
+    size_t marker_at;  // 0: no marker
+    uint8_t mark;
+    size_t calibration;
+  };
+  const Case cases[] = {
+      {"chip=KVL3330vA", 0xC8, 1, 0},
+      {"chip=KVL3330vA,tested=es", 0xC8, 3, 0},
+      {"chip=KVL3330vA,tested=no", 0, 0, 0},
+      {"chip=KVL3360", 0x250, 1, 0},
+      {"chip=KVL3310B", 0xC8, 1, 32},
+      {"chip=KVL3330BvA", 0xC8, 1, 48},
+      {"chip=KVL3330BvA,tested=es", 0xC8, 3, 0},
+  };
+  for (const Case& c : cases) {
+    testing::TestStation st({c.spec});
+    std::vector<uint8_t> fuses = st.adapter(0).WithMedia([](AdapterMedia& m) {
+      std::span<uint8_t> b = m[Medium::kEfuse].bytes();
+      return std::vector<uint8_t>(b.begin(), b.end());
+    });
+    size_t programmed = 0;
+    for (uint8_t b : fuses) {
+      programmed += b != 0xFF;
+    }
+    if (c.marker_at != 0) {
+      EXPECT_EQ(fuses[c.marker_at], 0x20) << c.spec;
+      EXPECT_EQ(fuses[c.marker_at + 1], 0xE8) << c.spec;
+      EXPECT_EQ(fuses[c.marker_at + 2], 0x14) << c.spec;
+      EXPECT_EQ(fuses[c.marker_at + 3], c.mark) << c.spec;
+      EXPECT_EQ(fuses[c.marker_at + 4], 0xFF) << c.spec;
+    }
+    for (size_t i = 0; i < c.calibration; ++i) {
+      EXPECT_NE(fuses[i], 0xFF) << c.spec << " calibration byte " << i;
+    }
+    EXPECT_EQ(fuses[c.calibration], 0xFF) << c.spec << ": the main area starts blank";
+    EXPECT_EQ(programmed, c.calibration + (c.marker_at != 0 ? 4 : 0)) << c.spec;
+  }
+}
+
+// A malformed or partial station gives one error that names the file and the problem.
+TEST(StationFiles, BrokenStationsNameFileAndProblem) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    const char* file;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"no description", [](const std::string& d) { fs::remove(d + "/station.json"); },
+       "station.json", "cannot read"},
+      {"bad JSON",
+       [](const std::string& d) {
+         WriteText(d + "/station.json", "{\n  \"format\": 1,\n  oops\n}");
+       },
+       "station.json", "not valid JSON (line 3, column 3)"},
+      {"wrong format",
+       [](const std::string& d) {
+         WriteText(d + "/station.json", "{\"format\": 7, \"adapters\": []}");
+       },
+       "station.json", "format: expected format 1"},
+      {"no adapter list",
+       [](const std::string& d) { WriteText(d + "/station.json", "{\"format\": 1}"); },
+       "station.json", "adapters: expected a list of adapters"},
+      {"unknown chip",
+       [](const std::string& d) {
+         WriteText(d + "/station.json", "{\"format\":1,\"adapters\":[{\"chip\":\"KVL1234\"}]}");
+       },
+       "station.json", "adapters[0].chip: unknown chip \"KVL1234\""},
+      {"unknown key",
+       [](const std::string& d) {
+         WriteText(d + "/station.json",
+                   "{\"format\":1,\"adapters\":[{\"chip\":\"KVL3360\",\"colour\":1}]}");
+       },
+       "station.json", "adapters[0].colour: unknown key"},
+      {"bad hub",
+       [](const std::string& d) {
+         WriteText(d + "/station.json",
+                   "{\"format\":1,\"adapters\":[{\"chip\":\"KVL3360\",\"hub\":\"x\"}]}");
+       },
+       "station.json", "adapters[0].hub: expected a number from 0 to 65535"},
+      {"missing image", [](const std::string& d) { fs::remove(d + "/adapters/1/efuse.bin"); },
+       "adapters/1/efuse.bin", "cannot open the image: No such file or directory"},
+      {"short image",
+       [](const std::string& d) { fs::resize_file(d + "/adapters/2/flash.bin", 4096); },
+       "adapters/2/flash.bin", "the image holds 4096 bytes, the chip needs 2097152"},
+      {"image is a directory",
+       [](const std::string& d) {
+         fs::remove(d + "/adapters/0/efuse.bin");
+         fs::create_directory(d + "/adapters/0/efuse.bin");
+       },
+       "adapters/0/efuse.bin", "cannot open the image: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string dir = tmp / "st";
+    std::string error;
+    ASSERT_TRUE(CreateStation(dir, ThreeAdapters(), &error)) << error;
+    c.damage(dir);
+    EXPECT_EQ(Station::Open(dir, &error), nullptr) << c.name;
+    EXPECT_EQ(error.rfind(dir + "/" + c.file + ": ", 0), 0u) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.problem), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+  }
+}
+
+TEST(StationFiles, MinimalHandWrittenDescriptionTakesDefaults) {
+  StationDesc station;
+  std::string error;
+  ASSERT_TRUE(StationFromText(
+      R"({"format": 1, "adapters": [{"chip": "KVL3360"}, {"chip": "7", "port": 9}]})", &station,
+      &error))
+      << error;
+  ASSERT_EQ(station.adapters.size(), 2u);
+  EXPECT_EQ(station.adapters[0].ic_code, 14);
+  EXPECT_EQ(station.adapters[1].product, 7);
+  EXPECT_EQ(station.adapters[1].port, 9);
+  EXPECT_NE(station.adapters[0].instance_id, station.adapters[1].instance_id);
+}
+
+TEST(StationFiles, ReplaceKeepsTheOldDescriptionWhenTheNewOneIsInvalid) {
+  TempDir tmp;
+  const std::string dir = tmp / "st";
+  std::string error;
+  StationSetup setup = ThreeAdapters();
+  ASSERT_TRUE(CreateStation(dir, setup, &error)) << error;
+  const std::string before = ReadText(dir + "/station.json");
+  StationDesc bad = setup.station;
+  bad.adapters[1].instance_id = bad.adapters[0].instance_id;
+  EXPECT_FALSE(ReplaceStationDesc(dir, bad, &error));
+  EXPECT_NE(error.find("instance_id"), std::string::npos) << error;
+  EXPECT_EQ(ReadText(dir + "/station.json"), before);
+  StationDesc good = setup.station;
+  good.adapters[0].faults.push_back(FaultDesc{});
+  ASSERT_TRUE(ReplaceStationDesc(dir, good, &error)) << error;
+  StationDesc read;
+  ASSERT_TRUE(ReadStationDesc(dir, &read, &error)) << error;
+  EXPECT_EQ(read, good);
+}
+
+TEST(StationFiles, HostFilesFollowTheSetup) {
+  TempDir tmp;
+  const std::string dir = tmp / "st";
+  StationSetup setup = ThreeAdapters();
+  setup.host.os_version = "6.1";
+  setup.host.windows64 = false;
+  setup.host.ac_line = 0;
+  setup.host.battery_percent = 40;
+  setup.inf_packages = {DefaultInfPackage(setup.host), {"kvu30x86w7.cat", "02/01/2013", "7.1"}};
+  setup.selective_suspend = {"1", "", "0"};
+  std::string error;
+  ASSERT_TRUE(CreateStation(dir, setup, &error)) << error;
+  HostProfile host;
+  ASSERT_TRUE(HostProfileFromText(ReadText(dir + "/host.json"), &host, &error)) << error;
+  EXPECT_EQ(host, setup.host);
+  EXPECT_NE(ReadText(dir + "/windows/INF/oem0.inf").find("CatalogFile = kvux86w7.cat"),
+            std::string::npos);
+  EXPECT_NE(ReadText(dir + "/windows/INF/oem1.inf").find("DriverVer   = 02/01/2013,7.1"),
+            std::string::npos);
+  const std::string reg = ReadText(dir + "/registry.reg");
+  EXPECT_EQ(reg.rfind("REGEDIT4\r\n", 0), 0u);
+  EXPECT_NE(reg.find("\\0000]\r\n\"ComponentId\"=\"usb\\\\vid_3a7e&pid_3330\"\r\n"
+                     "\"*SelectiveSuspend\"=\"1\""),
+            std::string::npos)
+      << reg;
+  EXPECT_NE(reg.find("\\0001]\r\n\"ComponentId\"=\"usb\\\\vid_3a7e&pid_3360\"\r\n\r\n"),
+            std::string::npos)
+      << "no *SelectiveSuspend value for the second instance\n"
+      << reg;
+}
+
+TEST(HostProfile, DefaultsForMissingKeysAndErrorsForBadOnes) {
+  HostProfile host;
+  std::string error;
+  ASSERT_TRUE(HostProfileFromText(R"({"power": {"ac_line": 255}})", &host, &error)) << error;
+  EXPECT_EQ(host.os_version, "10.0");
+  EXPECT_EQ(host.ac_line, 255);
+  EXPECT_EQ(host.battery_percent, 100);
+  EXPECT_FALSE(HostProfileFromText(R"({"os_version": "ten"})", &host, &error));
+  EXPECT_NE(error.find("os_version"), std::string::npos);
+  EXPECT_FALSE(HostProfileFromText(R"({"power": {"battery_percent": 300}})", &host, &error));
+  EXPECT_NE(error.find("battery_percent"), std::string::npos);
+}
+
+TEST(HostFiles, DefaultCatalogFollowsVersionAndBitness) {
+  struct Case {
+    const char* os;
+    bool x64;
+    const char* catalog;
+  };
+  const Case cases[] = {{"5.0", true, ""},
+                        {"5.1", false, "kvuxp.cat"},
+                        {"6.0", true, "kvux64lh.cat"},
+                        {"6.1", false, "kvux86w7.cat"},
+                        {"6.2", true, "kvux64w8.cat"},
+                        {"6.3", true, "kvux64w8.cat"},
+                        {"10.0", true, "kvux64w10.cat"},
+                        {"10.0", false, "kvux86w10.cat"}};
+  for (const Case& c : cases) {
+    HostProfile host;
+    host.os_version = c.os;
+    host.windows64 = c.x64;
+    EXPECT_EQ(DefaultCatalog(host), c.catalog) << c.os;
+  }
+}
+
+}  // namespace
+}  // namespace kvsim

@@ -1,0 +1,28 @@
+// Values as stations and SPECs write them: numbers in decimal or 0x hexadecimal, MAC
+// addresses as 12 hex digits, fault directions and spaces by name.
+#ifndef KVSIM_STATION_TEXT_VALUES_H
+#define KVSIM_STATION_TEXT_VALUES_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diaglib/sim/faults/fault_desc.h"
+
+namespace kvsim {
+
+bool ParseNumber(std::string_view text, uint64_t* value);  // "12", "0x1F"
+bool ParseHex(std::string_view text, uint64_t* value);     // "1F", "0x1F"
+bool ParseMac(std::string_view text, std::array<uint8_t, 6>* mac);
+std::string MacText(const std::array<uint8_t, 6>& mac);  // "ACDE48000001"
+
+const char* DirectionName(TransferDirection direction);
+bool ParseDirection(std::string_view text, TransferDirection* direction);
+const char* SpaceName(Space space);
+bool ParseSpace(std::string_view text, std::optional<Space>* space);  // "usb", "pla", "any"
+
+}  // namespace kvsim
+
+#endif  // KVSIM_STATION_TEXT_VALUES_H
