@@ -166,11 +166,11 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
         "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81"}) {
     EXPECT_EQ(FaultSpecText(Fault(text)), text);
   }
-  for (const char* bad : {"", "flaky", "transfer,dir=sideways", "transfer,addr=10000",
-                          "transfer,addr=20-10", "transfer,at=0", "transfer,count=0",
-                          "transfer,p=1.5", "transfer,p=x", "unplug,at=3", "transfer,colour",
-                          "efuse-busy,cmd=write", "efuse-busy,addr=10", "efuse-unburnable,bits=0",
-                          "efuse-unburnable,bits=100", "efuse-unburnable,pos=20-10"}) {
+  for (const char* bad :
+       {"", "flaky", "transfer,dir=sideways", "transfer,addr=10000", "transfer,addr=20-10",
+        "transfer,at=0", "transfer,count=0", "transfer,p=1.5", "transfer,p=x", "unplug,at=3",
+        "transfer,colour", "efuse-busy,cmd=write", "efuse-busy,addr=10", "efuse-unburnable,bits=0",
+        "efuse-unburnable,bits=100", "efuse-unburnable,pos=20-10"}) {
     FaultDesc fault;
     std::string error;
     EXPECT_FALSE(ParseFaultSpec(bad, &fault, &error)) << bad;
