@@ -122,16 +122,6 @@ void SetMediumNames(IoRequest& context, const ChipNameRow& row, Medium medium) {
   context.TxtFileName = names[NAME_TXT].data();
 }
 
-void ClearFileNames(IoRequest& context) {
-  context.CfgFileName = nullptr;
-  context.BakFileName = nullptr;
-  context.MapFileName = nullptr;
-  context.TxtFileName = nullptr;
-  context.BinFileName = nullptr;
-  context.NodeIdCfgFileName = nullptr;
-  context.NodeIdBakFileName = nullptr;
-}
-
 }  // namespace
 
 std::span<const ChipNameRow> ChipNameRows() {
@@ -148,12 +138,22 @@ const ChipNameRow* FindChipNameRow(const IoRequest& context) {
   return nullptr;
 }
 
+void ClearChipFileNames(IoRequest& context) {
+  context.CfgFileName = nullptr;
+  context.BakFileName = nullptr;
+  context.MapFileName = nullptr;
+  context.TxtFileName = nullptr;
+  context.BinFileName = nullptr;
+  context.NodeIdCfgFileName = nullptr;
+  context.NodeIdBakFileName = nullptr;
+}
+
 const char* ChipStemText(ChipStem stem) {
   return stem < STEM_COUNT ? kStemTexts[stem].data() : "";
 }
 
 void SetChipFileNames(IoRequest* context) {
-  ClearFileNames(*context);
+  ClearChipFileNames(*context);
   const ChipNameRow* row = FindChipNameRow(*context);
   const Medium medium = MediumOf(context->PgTarget);
   if (row != nullptr && medium != MEDIUM_NONE) {

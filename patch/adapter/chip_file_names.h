@@ -47,6 +47,9 @@ const ChipNameRow* FindChipNameRow(const IoRequest& context);
 // Text of a stem ("3320BPU").
 const char* ChipStemText(ChipStem stem);
 
+// No chip file names and no node-ID file names.
+void ClearChipFileNames(IoRequest& context);
+
 // Sets the file names of the chip and medium (none where the chip has no row), the
 // node-ID file names of the medium, prints the chip line and, with /cfgname, the CFG
 // file name.

@@ -67,16 +67,6 @@ void ResetDerivedValues(IoRequest& context) {
   context.DriSuppPGModeVer = 0;
 }
 
-void ResetFileNames(IoRequest& context) {
-  context.CfgFileName = nullptr;
-  context.BakFileName = nullptr;
-  context.MapFileName = nullptr;
-  context.TxtFileName = nullptr;
-  context.BinFileName = nullptr;
-  context.NodeIdCfgFileName = nullptr;
-  context.NodeIdBakFileName = nullptr;
-}
-
 // /lancfg asks either to set or (with bit 31) to clear its bits.
 void ResetLanCfg(IoRequest& context) {
   context.LanCfgVal = 0;
@@ -144,7 +134,7 @@ void ResetChipProfile(IoRequest* context) {
     c.Eeprom.EepromType = EEPROM_NONE;
   }
   ResetLanCfg(c);
-  ResetFileNames(c);
+  ClearChipFileNames(c);
 }
 
 void ApplyChipProfile(IoRequest* context) {
