@@ -6,7 +6,7 @@ namespace {
 
 constexpr const char* kManufacturer = "Korvane";
 
-// Packages 2 and below of the 3330B/3380 chips have no EEPROM interface bonded out.
+// The small packages (2 and below) of the KR1331 chips take no EEPROM.
 bool PackagingAtMost2(const IoRequest& context) {
   return context.ChipPackagingVer <= 2;
 }
