@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "patch/adapter/tool_version.h"
 #include "patch/autoload/record_layout.h"
 
-// The versions this tool writes.
-inline constexpr uint8_t kVersionRecordMajor = 2;
-inline constexpr uint8_t kVersionRecordMinor = 10;
-inline constexpr uint16_t kVersionRecordCfgVersion = 1019;
+// The versions this tool writes, as the record's bytes hold them.
+inline constexpr uint8_t kVersionRecordMajor = static_cast<uint8_t>(kPgVersionMajor);
+inline constexpr uint8_t kVersionRecordMinor = static_cast<uint8_t>(kPgVersionMinor);
+inline constexpr uint16_t kVersionRecordCfgVersion = static_cast<uint16_t>(kPgCfgVersion);
+static_assert(kVersionRecordMajor == kPgVersionMajor && kVersionRecordMinor == kPgVersionMinor &&
+              kVersionRecordCfgVersion == kPgCfgVersion);
 
 inline constexpr size_t kVersionRecordDataBytes = 4;
 inline constexpr uint32_t kVersionRecordSize = 3 + kVersionRecordDataBytes;

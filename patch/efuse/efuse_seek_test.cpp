@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "patch/adapter/profile_test_support.h"
 #include "patch/autoload/content_test_support.h"
 #include "patch/run/debug_levels.h"
 #include "patch/run/result_codes.h"
@@ -251,6 +252,36 @@ TEST_F(EfuseSeekTest, TracesEntryAndExit) {
   End(image, false, 0);
   EXPECT_EQ(capture.Text(),
             "#1 EfuseSeekGphyUphyAndEndOfOtp ====>\n#1 <==== EfuseSeekGphyUphyAndEndOfOtp\n");
+}
+
+// The areas as the chip profiles lay them out.
+class EfuseSeekProfileTest : public ProfileTest {};
+
+TEST_F(EfuseSeekProfileTest, AreasOfTheChipProfiles) {
+  struct Case {
+    const char* name;
+    int32_t family, icCode, product;
+    ContentArea main, internal;
+  };
+  const Case cases[] = {
+      {"KVL3320B", FAMILY_3320, 4, 1, {0, 0xBA}, {0xC8, 0xFF}},
+      {"KVL3310B", FAMILY_3320, 5, 5, {0x20, 0xBA}, {0xC8, 0xFF}},
+      {"KVL3330vA", FAMILY_3330, 7, 7, {0, 0xBA}, {0xC8, 0xFF}},
+      {"KVL3330BvA", FAMILY_3330, 10, 16, {0, 0xBA}, {0xC8, 0xF8}},
+      {"KVL3360", FAMILY_3360, 14, 27, {0, 0x1CC}, {0x250, 0x3DF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Setup(Chip(c.family, c.icCode, c.product)), 0u);
+    ContentArea main = EfuseSeekArea(&Context(), false);
+    ContentArea internal = EfuseSeekArea(&Context(), true);
+    EXPECT_EQ(main.first, c.main.first);
+    EXPECT_EQ(main.last, c.main.last);
+    EXPECT_EQ(internal.first, c.internal.first);
+    EXPECT_EQ(internal.last, c.internal.last);
+    // Each area's limit byte still lies inside the array.
+    EXPECT_LT(internal.last, Context().Efuse.EfuseTotalSize);
+  }
 }
 
 }  // namespace
