@@ -87,6 +87,7 @@ struct IoRequest {
   int32_t IcCode;
   int32_t ProductIndex;
   uint32_t PCRID;
+  uint8_t ChipPackagingVer;
   uint16_t DefaultVid;
   uint16_t DefaultPid;
   uint16_t DefaultBcdDevice;

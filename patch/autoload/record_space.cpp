@@ -1,0 +1,16 @@
+#include "patch/autoload/record_space.h"
+
+#include "patch/autoload/version_record.h"
+
+bool ContentFull(uint32_t endOfContent, uint32_t limit) {
+  return endOfContent > limit;
+}
+
+bool RecordFits(uint32_t position, uint32_t size, uint32_t limit) {
+  // A position beyond the limit has no room at all (and must not wrap around).
+  return position <= limit && limit - position >= size;
+}
+
+bool VersionRecordFits(uint32_t position, uint32_t limit) {
+  return static_cast<uint64_t>(position) + kVersionRecordSize < limit;
+}

@@ -1,0 +1,10 @@
+// The eFuse seek's byte reader over the adapter's eFuse, as the device layer reads it.
+#ifndef PATCH_EFUSE_EFUSE_DEVICE_READER_H
+#define PATCH_EFUSE_EFUSE_DEVICE_READER_H
+
+#include "patch/efuse/efuse_seek.h"
+#include "patch/run/io_request.h"
+
+EfuseByteReader EfuseDeviceReader(IoRequest* context, Adapter* adapter);
+
+#endif  // PATCH_EFUSE_EFUSE_DEVICE_READER_H
