@@ -20,18 +20,18 @@ constexpr std::array<RegisterChange, 4> kGates{{
 
 }  // namespace
 
-uint32_t PLAConfigEnable(IoRequest& context, Adapter& adapter) {
+uint32_t PLAConfigEnable(IoRequest* context, Adapter* adapter) {
   return ApplyRegisterChange(context, adapter, kGates[PLA_ENABLE]);
 }
 
-uint32_t PLAConfigDisable(IoRequest& context, Adapter& adapter) {
+uint32_t PLAConfigDisable(IoRequest* context, Adapter* adapter) {
   return ApplyRegisterChange(context, adapter, kGates[PLA_DISABLE]);
 }
 
-uint32_t USBConfigEnable(IoRequest& context, Adapter& adapter) {
+uint32_t USBConfigEnable(IoRequest* context, Adapter* adapter) {
   return ApplyRegisterChange(context, adapter, kGates[USB_ENABLE]);
 }
 
-uint32_t USBConfigDisable(IoRequest& context, Adapter& adapter) {
+uint32_t USBConfigDisable(IoRequest* context, Adapter* adapter) {
   return ApplyRegisterChange(context, adapter, kGates[USB_DISABLE]);
 }

@@ -9,7 +9,7 @@ namespace {
 
 using kvsim::Space;
 
-using Gate = uint32_t (*)(IoRequest&, Adapter&);
+using Gate = uint32_t (*)(IoRequest*, Adapter*);
 
 struct Case {
   const char* name;
@@ -44,7 +44,7 @@ TEST(ConfigGates, ChangeOnlyTheirBits) {
     nic.Poke(c.space, c.address + c.width, {0x77});
     nic.context().DbgMsgLevel |= DBG_TRACE;
     StdoutCapture console;
-    EXPECT_NE(c.gate(nic.context(), nic.adapter()), 0u) << c.name;
+    EXPECT_NE(c.gate(&nic.context(), &nic.adapter()), 0u) << c.name;
     EXPECT_EQ(nic.PeekLe(c.space, c.address, c.width), c.after) << c.name;
     EXPECT_EQ(nic.Peek(c.space, c.address + c.width, 1)[0], 0x77) << c.name;
     const std::string trace = std::string("#0 ") + c.name + " ====>\n#0 <==== " + c.name + "\n";
@@ -60,7 +60,7 @@ TEST(ConfigGates, FailedReadWritesNothing) {
     nic.AddFault("transfer,dir=read,count=5");
     nic.sim().ResetStats();
     StdoutCapture console;
-    EXPECT_EQ(c.gate(nic.context(), nic.adapter()), 0u) << c.name;
+    EXPECT_EQ(c.gate(&nic.context(), &nic.adapter()), 0u) << c.name;
     EXPECT_EQ(nic.sim().stats().writes, 0u) << c.name;
     EXPECT_EQ(nic.PeekLe(c.space, c.address, c.width), c.before) << c.name;
   }

@@ -8,10 +8,10 @@
 #include "patch/run/io_request.h"
 
 // Reads `length` bytes of register `index` into `destination`; the library's status.
-uint32_t DashDirectRead(Adapter& adapter, uint16_t index, uint8_t* destination, uint16_t length);
+uint32_t DashDirectRead(Adapter* adapter, uint16_t index, uint8_t* destination, uint16_t length);
 
 // Writes, reads back and compares; the read-back status, or 0 on any failure (reported).
-uint32_t DashDirectWrite(IoRequest& context, Adapter& adapter, uint16_t index, const uint8_t* data,
+uint32_t DashDirectWrite(IoRequest* context, Adapter* adapter, uint16_t index, const uint8_t* data,
                          uint16_t length);
 
 #endif  // PATCH_DEVICE_DASH_DIRECT_H

@@ -31,12 +31,12 @@ TEST(DashDirect, WriteReadsBackAndCompares) {
     EmulatedNic nic({"chip=KVL3480EPU"});
     const auto length = static_cast<uint16_t>(c.data.size());
     nic.sim().ResetStats();
-    EXPECT_NE(DashDirectWrite(nic.context(), nic.adapter(), c.index, c.data.data(), length), 0u);
+    EXPECT_NE(DashDirectWrite(&nic.context(), &nic.adapter(), c.index, c.data.data(), length), 0u);
     EXPECT_EQ(nic.sim().stats().writes, 1u);
     EXPECT_EQ(nic.sim().stats().reads, 1u) << "the write is read back";
     EXPECT_EQ(StoredItem(nic, c.index, c.data.size()), c.data);
     std::vector<uint8_t> read(c.data.size());
-    EXPECT_NE(DashDirectRead(nic.adapter(), c.index, read.data(), length), 0u);
+    EXPECT_NE(DashDirectRead(&nic.adapter(), c.index, read.data(), length), 0u);
     EXPECT_EQ(read, c.data);
   }
 }
@@ -61,7 +61,7 @@ TEST(DashDirect, FailuresReportTheStepThenTheRequest) {
     const std::vector<uint8_t> before = StoredItem(nic, c.index, 6);
     const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
     StdoutCapture console;
-    EXPECT_EQ(DashDirectWrite(nic.context(), nic.adapter(), c.index, data, 6), 0u);
+    EXPECT_EQ(DashDirectWrite(&nic.context(), &nic.adapter(), c.index, data, 6), 0u);
     char request[96];
     std::snprintf(request, sizeof request, "Reg = 0x3320, wIndex = 0x%x, len = 6", c.index);
     EXPECT_EQ(nic.Log(), std::string(c.step) + "#0 DashDirectWrite fail!\n " + request);
@@ -76,7 +76,7 @@ TEST(DashDirect, FailedReadLeavesTheDestination) {
   EmulatedNic nic({"chip=KVL3480EPU"});
   nic.AddFault("transfer,dir=read");
   std::vector<uint8_t> read(6, 0xEE);
-  EXPECT_EQ(DashDirectRead(nic.adapter(), kvsim::kDashNodeId, read.data(), 6), 0u);
+  EXPECT_EQ(DashDirectRead(&nic.adapter(), kvsim::kDashNodeId, read.data(), 6), 0u);
   EXPECT_EQ(read, std::vector<uint8_t>(6, 0xEE));
 }
 

@@ -20,8 +20,8 @@ struct Piece {
 };
 
 // The largest request; never more than a request can carry.
-uint32_t MaxTransfer(const IoRequest& context) {
-  return std::min<uint32_t>(context.MaxRegSizeRW, KVL_REG_DATA_SIZE);
+uint32_t MaxTransfer(const IoRequest* context) {
+  return std::min<uint32_t>(context->MaxRegSizeRW, KVL_REG_DATA_SIZE);
 }
 
 // The one or two requests of a transfer of `length` bytes at `address`. `minimum` is the
@@ -55,12 +55,12 @@ KvlRegRequest EmptyRequest(const Piece& piece, uint8_t space) {
 
 // One attempt of a read. A failed first request ends the attempt: the second half alone
 // would pass for the whole.
-uint32_t ReadOnce(Adapter& adapter, uint8_t space, const Piece* pieces, int count,
+uint32_t ReadOnce(Adapter* adapter, uint8_t space, const Piece* pieces, int count,
                   uint8_t* buffer) {
   uint32_t status = 0;
   for (int i = 0; i < count; ++i) {
     KvlRegRequest request = EmptyRequest(pieces[i], space);
-    status = API_DirectReadRegister(&adapter.Device, &request);
+    status = API_DirectReadRegister(&adapter->Device, &request);
     if (pieces[i].count != 0) {
       std::memcpy(buffer + pieces[i].first, request.Data + pieces[i].at, pieces[i].count);
     }
@@ -71,7 +71,7 @@ uint32_t ReadOnce(Adapter& adapter, uint8_t space, const Piece* pieces, int coun
   return status;
 }
 
-uint32_t WriteOnce(Adapter& adapter, uint8_t space, uint16_t address, const Piece* pieces,
+uint32_t WriteOnce(Adapter* adapter, uint8_t space, uint16_t address, const Piece* pieces,
                    int count, const uint8_t* data) {
   uint32_t status = 0;
   for (int i = 0; i < count; ++i) {
@@ -81,7 +81,7 @@ uint32_t WriteOnce(Adapter& adapter, uint8_t space, uint16_t address, const Piec
     }
     const uint32_t firstByte = i == 0 ? address : pieces[i].address;
     request.ByteEnable = ByteEnableMask(firstByte, pieces[i].count);
-    status = API_DirectWriteRegister(&adapter.Device, &request);
+    status = API_DirectWriteRegister(&adapter->Device, &request);
     if (status == 0) {
       break;
     }
@@ -90,7 +90,7 @@ uint32_t WriteOnce(Adapter& adapter, uint8_t space, uint16_t address, const Piec
 }
 
 // Reports the transfer when due; the result the caller gets.
-uint32_t Conclude(const IoRequest& context, const Adapter& adapter, uint8_t type,
+uint32_t Conclude(const IoRequest* context, const Adapter* adapter, uint8_t type,
                   const TransferReport& report) {
   const bool skipped = report.status == 0 && RegSkipsFailure(type);
   if (TransferReported(context, report.status)) {
@@ -103,7 +103,7 @@ uint32_t Conclude(const IoRequest& context, const Adapter& adapter, uint8_t type
 
 }  // namespace
 
-uint32_t DirectRead(const IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t DirectRead(const IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                     uint8_t* buffer, uint16_t length) {
   const uint32_t max = MaxTransfer(context);
   if (length > max) {
@@ -127,7 +127,7 @@ uint32_t DirectRead(const IoRequest& context, Adapter& adapter, uint8_t type, ui
   return 0;
 }
 
-uint32_t DirectWrite(const IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t DirectWrite(const IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                      const uint8_t* data, uint16_t length) {
   const uint32_t max = MaxTransfer(context);
   if (length > max) {

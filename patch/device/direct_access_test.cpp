@@ -55,7 +55,7 @@ TEST_F(DirectAccessTest, ReadsFromTheDoubleWordBelowAndSplitsAtTheLimit) {
     nic_.sim().ResetStats();
     std::vector<uint8_t> buffer(c.length);
     EXPECT_NE(
-        DirectRead(nic_.context(), nic_.adapter(), REG_PLA, c.address, buffer.data(), c.length),
+        DirectRead(&nic_.context(), &nic_.adapter(), REG_PLA, c.address, buffer.data(), c.length),
         0u);
     EXPECT_EQ(buffer, Expected(c.address, c.length)) << std::hex << c.address;
     const kvsim::TransferStats stats = nic_.sim().stats();
@@ -68,8 +68,9 @@ TEST_F(DirectAccessTest, ReadsFromTheDoubleWordBelowAndSplitsAtTheLimit) {
 TEST_F(DirectAccessTest, TransferAboveTheLimitFailsWithoutARequest) {
   nic_.context().MaxRegSizeRW = 64;
   std::vector<uint8_t> buffer(65, 0xAA);
-  EXPECT_EQ(DirectRead(nic_.context(), nic_.adapter(), REG_PLA, kScratch, buffer.data(), 65), 0u);
-  EXPECT_EQ(DirectWrite(nic_.context(), nic_.adapter(), REG_PLA, kScratch, buffer.data(), 65), 0u);
+  EXPECT_EQ(DirectRead(&nic_.context(), &nic_.adapter(), REG_PLA, kScratch, buffer.data(), 65), 0u);
+  EXPECT_EQ(DirectWrite(&nic_.context(), &nic_.adapter(), REG_PLA, kScratch, buffer.data(), 65),
+            0u);
   EXPECT_EQ(nic_.sim().stats().transfers(), 0u);
   EXPECT_EQ(nic_.Peek(Space::kPla, kScratch, 4), Expected(kScratch, 4));
   EXPECT_EQ(nic_.Log(), "") << "no report either";
@@ -99,7 +100,7 @@ TEST(DirectAccess, ReadAttemptsByType) {
     nic.AddFault(c.fault);
     nic.sim().ResetStats();
     uint8_t buffer[2] = {};
-    EXPECT_EQ(DirectRead(nic.context(), nic.adapter(), c.type, 0xE612, buffer, 2), c.result)
+    EXPECT_EQ(DirectRead(&nic.context(), &nic.adapter(), c.type, 0xE612, buffer, 2), c.result)
         << c.fault;
     EXPECT_EQ(nic.sim().stats().reads, c.attempts) << c.fault;
     const std::string log = nic.Log();
@@ -118,7 +119,7 @@ TEST_F(DirectAccessTest, SplitReadWithAFailedFirstRequestIsTriedAgainWhole) {
   nic_.context().MaxRegSizeRW = 64;
   nic_.AddFault("transfer,dir=read");
   std::vector<uint8_t> buffer(64);
-  EXPECT_NE(DirectRead(nic_.context(), nic_.adapter(), REG_PLA, kScratch + 1, buffer.data(), 64),
+  EXPECT_NE(DirectRead(&nic_.context(), &nic_.adapter(), REG_PLA, kScratch + 1, buffer.data(), 64),
             0u);
   EXPECT_EQ(buffer, Expected(kScratch + 1, 64));
   EXPECT_EQ(nic_.sim().stats().reads, 3u) << "first half alone, then both halves";
@@ -145,7 +146,8 @@ TEST_F(DirectAccessTest, WritesChangeOnlyTheirBytes) {
     std::vector<uint8_t> data(c.length);
     std::iota(data.begin(), data.end(), uint8_t{0x80});
     EXPECT_NE(
-        DirectWrite(nic_.context(), nic_.adapter(), REG_PLA, c.address, data.data(), c.length), 0u);
+        DirectWrite(&nic_.context(), &nic_.adapter(), REG_PLA, c.address, data.data(), c.length),
+        0u);
     std::vector<uint8_t> expected = pattern_;
     std::copy(data.begin(), data.end(), expected.begin() + (c.address - kScratch));
     EXPECT_EQ(nic_.Peek(Space::kPla, kScratch, kScratchBytes), expected) << std::hex << c.address;
@@ -171,7 +173,7 @@ TEST(DirectAccess, FailedWriteIsNotRetriedUnlessItsTypePassesItOver) {
     nic.AddFault("transfer,dir=write,count=ever");
     nic.sim().ResetStats();
     const uint8_t data[2] = {0x12, 0x34};
-    EXPECT_EQ(DirectWrite(nic.context(), nic.adapter(), c.type, 0xD800, data, 2), c.result);
+    EXPECT_EQ(DirectWrite(&nic.context(), &nic.adapter(), c.type, 0xD800, data, 2), c.result);
     EXPECT_EQ(nic.sim().stats().writes, 1u);
     const std::string log = nic.Log();
     EXPECT_NE(log.find(c.status), std::string::npos) << log;
@@ -184,7 +186,7 @@ TEST_F(DirectAccessTest, FailedTransferReportsRequestDataAndStatus) {
   nic_.AddFault("transfer,dir=read,addr=E610-E613");
   StdoutCapture console;
   uint8_t buffer[2];
-  EXPECT_EQ(DirectRead(nic_.context(), nic_.adapter(), REG_PLA_NO_RETRY, 0xE612, buffer, 2), 0u);
+  EXPECT_EQ(DirectRead(&nic_.context(), &nic_.adapter(), REG_PLA_NO_RETRY, 0xE612, buffer, 2), 0u);
   EXPECT_EQ(nic_.Log(),
             "#0 DirectRead Type = 1, Len = 2, address = E612, Value = \n"
             " 00 00--- Status = 0 ---\n"
@@ -194,10 +196,10 @@ TEST_F(DirectAccessTest, FailedTransferReportsRequestDataAndStatus) {
 
 TEST_F(DirectAccessTest, SuccessfulTransfersAreReportedOnlyWithDeviceLevel) {
   std::vector<uint8_t> buffer(18);
-  DirectRead(nic_.context(), nic_.adapter(), REG_USB, kScratch, buffer.data(), 18);
+  DirectRead(&nic_.context(), &nic_.adapter(), REG_USB, kScratch, buffer.data(), 18);
   EXPECT_EQ(nic_.Log(), "");
   nic_.context().DbgMsgLevel |= DBG_DEVICE;
-  DirectRead(nic_.context(), nic_.adapter(), REG_USB, kScratch, buffer.data(), 18);
+  DirectRead(&nic_.context(), &nic_.adapter(), REG_USB, kScratch, buffer.data(), 18);
   EXPECT_EQ(nic_.Log(),
             "#0 DirectRead Type = 0, Len = 12, address = 2000, Value = \n"
             " 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F 40 41\n"

@@ -18,15 +18,15 @@ struct DirectForm {
 };
 constexpr std::array<DirectForm, 4> kDirectForms{{{0x03, 4}, {0x0F, 4}, {0x0C, 4}, {0x3C, 8}}};
 
-void Fail(const IoRequest& context, const char* text) {
-  Report(&context, DBG_INFO, kColorRed, "%s", text);
+void Fail(const IoRequest* context, const char* text) {
+  Report(context, DBG_INFO, kColorRed, "%s", text);
 }
 
-uint32_t WriteBase(IoRequest& context, Adapter& adapter, uint16_t base) {
+uint32_t WriteBase(IoRequest* context, Adapter* adapter, uint16_t base) {
   return WriteRegWord(context, adapter, REG_PLA, kGphyBaseRegister, base);
 }
 
-bool ReadDirect(Adapter& adapter, uint16_t offset, uint16_t& value) {
+bool ReadDirect(Adapter* adapter, uint16_t offset, uint16_t& value) {
   const DirectForm& form = kDirectForms[offset & 3];
   KvlRegRequest request;
   std::memset(&request, 0, sizeof request);
@@ -34,7 +34,7 @@ bool ReadDirect(Adapter& adapter, uint16_t offset, uint16_t& value) {
   request.Length = form.length;
   request.ByteEnable = form.byteEnable;
   request.Space = KVL_SPACE_PLA;
-  if (API_DirectReadRegister(&adapter.Device, &request) == 0) {
+  if (API_DirectReadRegister(&adapter->Device, &request) == 0) {
     return false;
   }
   const unsigned at = offset & 3;
@@ -43,7 +43,7 @@ bool ReadDirect(Adapter& adapter, uint16_t offset, uint16_t& value) {
 }
 
 // The plain read; the failure text, or null on success.
-const char* ReadPlain(IoRequest& context, Adapter& adapter, uint16_t offset, uint16_t& value) {
+const char* ReadPlain(IoRequest* context, Adapter* adapter, uint16_t offset, uint16_t& value) {
   if ((offset & 1) == 0) {
     return ReadRegWord(context, adapter, REG_PLA, offset, value) != 0 ? nullptr
                                                                       : "Read GPHY failed 4!!!\n";
@@ -73,7 +73,7 @@ constexpr WriteTexts kHighHalfTexts{"Write base addr failed. Write GPHY failed 2
                                     "Write GPHY failed 2!!!\n"};
 
 // Selects the page and writes one 16-bit window register.
-uint32_t WriteWord(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t offset,
+uint32_t WriteWord(IoRequest* context, Adapter* adapter, uint16_t base, uint16_t offset,
                    uint16_t value, const WriteTexts& texts) {
   if (WriteBase(context, adapter, base) == 0) {
     Fail(context, texts.base);
@@ -87,7 +87,7 @@ uint32_t WriteWord(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t
 }
 
 // One half of an odd-offset write: the register at `offset` keeps the bits of `keep`.
-uint32_t WriteHalf(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t offset,
+uint32_t WriteHalf(IoRequest* context, Adapter* adapter, uint16_t base, uint16_t offset,
                    uint16_t bits, uint16_t keep, const WriteTexts& texts) {
   uint16_t current = 0;
   if (ReadGPhyUshort(context, adapter, base, offset, current) != 0) {
@@ -99,16 +99,16 @@ uint32_t WriteHalf(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t
 
 }  // namespace
 
-uint32_t ReadGPhyUshort(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t offset,
+uint32_t ReadGPhyUshort(IoRequest* context, Adapter* adapter, uint16_t base, uint16_t offset,
                         uint16_t& value) {
   OpTrace trace(context, adapter, "ReadGPhyUshort");
-  Report(&context, DBG_TRACE, 0, "#%d BaseAddress = 0x%04X, Offset = 0x%04X\n", adapter.NicIndex,
+  Report(context, DBG_TRACE, 0, "#%d BaseAddress = 0x%04X, Offset = 0x%04X\n", adapter->NicIndex,
          base, offset);
   if (WriteBase(context, adapter, base) == 0) {
     Fail(context, "Write Base addr failed. Read GPHY failed!!!\n");
     return GPHY_READ_FAIL;
   }
-  if (context.Efuse.GphyDirectRead != 0) {
+  if (context->Efuse.GphyDirectRead != 0) {
     if (!ReadDirect(adapter, offset, value)) {
       Fail(context, "Read GPHY failed!!!\n");
       return GPHY_READ_FAIL;
@@ -117,15 +117,15 @@ uint32_t ReadGPhyUshort(IoRequest& context, Adapter& adapter, uint16_t base, uin
     Fail(context, failure);
     return GPHY_READ_FAIL;
   }
-  Report(&context, DBG_TRACE, 0, "#%d Value = 0x%04X\n", adapter.NicIndex, value);
+  Report(context, DBG_TRACE, 0, "#%d Value = 0x%04X\n", adapter->NicIndex, value);
   return 0;
 }
 
-uint32_t WriteGPhyUshort(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t offset,
+uint32_t WriteGPhyUshort(IoRequest* context, Adapter* adapter, uint16_t base, uint16_t offset,
                          uint16_t value) {
   OpTrace trace(context, adapter, "WriteGPhyUshort");
-  Report(&context, DBG_TRACE, 0, "#%d BaseAddress = 0x%04X, Offset = 0x%04X, Value = 0x%04X\n",
-         adapter.NicIndex, base, offset, value);
+  Report(context, DBG_TRACE, 0, "#%d BaseAddress = 0x%04X, Offset = 0x%04X, Value = 0x%04X\n",
+         adapter->NicIndex, base, offset, value);
   if ((offset & 1) == 0) {
     return WriteWord(context, adapter, base, offset, value, kEvenTexts);
   }

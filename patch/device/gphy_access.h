@@ -15,12 +15,12 @@ inline constexpr uint16_t kGphyBaseRegister = 0xE86C;
 
 // Chips with the profile flag GphyDirectRead read with one raw request with byte enables;
 // the others read 16-bit registers (an odd offset from two reads). 0 or GPHY_READ_FAIL.
-uint32_t ReadGPhyUshort(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t offset,
+uint32_t ReadGPhyUshort(IoRequest* context, Adapter* adapter, uint16_t base, uint16_t offset,
                         uint16_t& value);
 
 // An odd offset is written as two halves, each merged into the register it shares.
 // 0 or GPHY_WRITE_FAIL.
-uint32_t WriteGPhyUshort(IoRequest& context, Adapter& adapter, uint16_t base, uint16_t offset,
+uint32_t WriteGPhyUshort(IoRequest* context, Adapter* adapter, uint16_t base, uint16_t offset,
                          uint16_t value);
 
 #endif  // PATCH_DEVICE_GPHY_ACCESS_H

@@ -57,7 +57,7 @@ TEST(ReadGPhyUshort, BothMethodsReadTheWindowAtEveryOffset) {
     for (uint16_t offset = 0xB010; offset <= 0xB01A; ++offset) {
       GphyNic g(chip);
       uint16_t value = 0;
-      ASSERT_EQ(ReadGPhyUshort(g.nic_.context(), g.nic_.adapter(), kBase, offset, value), 0u)
+      ASSERT_EQ(ReadGPhyUshort(&g.nic_.context(), &g.nic_.adapter(), kBase, offset, value), 0u)
           << chip.spec << std::hex << " " << offset;
       EXPECT_EQ(value, g.WindowValue(offset)) << chip.spec << std::hex << " " << offset;
       // The base register, then one raw read or one (even) or two (odd) plain reads.
@@ -77,7 +77,7 @@ TEST(WriteGPhyUshort, EvenOffsetWritesOneRegisterOddOffsetMergesIntoTwo) {
       const uint16_t before = g.Phy(reg);
       const uint16_t next = g.Phy(static_cast<uint16_t>(reg + 2));
       const uint16_t previous = g.Phy(static_cast<uint16_t>(reg - 2));
-      ASSERT_EQ(WriteGPhyUshort(g.nic_.context(), g.nic_.adapter(), kBase, offset, 0xA55A), 0u)
+      ASSERT_EQ(WriteGPhyUshort(&g.nic_.context(), &g.nic_.adapter(), kBase, offset, 0xA55A), 0u)
           << chip.spec;
       EXPECT_EQ(g.WindowValue(offset), 0xA55A) << chip.spec << std::hex << " " << offset;
       if ((offset & 1) == 0) {
@@ -125,8 +125,8 @@ TEST(GphyAccess, FailuresReportTheirStepAndCode) {
     StdoutCapture console;
     uint16_t value = 0;
     const uint32_t result =
-        c.write ? WriteGPhyUshort(g.nic_.context(), g.nic_.adapter(), kBase, c.offset, 0x1234)
-                : ReadGPhyUshort(g.nic_.context(), g.nic_.adapter(), kBase, c.offset, value);
+        c.write ? WriteGPhyUshort(&g.nic_.context(), &g.nic_.adapter(), kBase, c.offset, 0x1234)
+                : ReadGPhyUshort(&g.nic_.context(), &g.nic_.adapter(), kBase, c.offset, value);
     EXPECT_EQ(result, c.write ? GPHY_WRITE_FAIL : GPHY_READ_FAIL) << c.fault;
     EXPECT_NE(g.nic_.Log().find(c.text), std::string::npos) << c.fault << "\n" << g.nic_.Log();
   }

@@ -6,9 +6,9 @@
 namespace {
 
 // Passes `status` through; a failure runs the adapter check first.
-uint32_t Guard(IoRequest& context, Adapter& adapter, uint32_t status) {
+uint32_t Guard(IoRequest* context, Adapter* adapter, uint32_t status) {
   if (status == 0 && !CheckHwRetry(context, adapter)) {
-    context.DeviceLost = 1;
+    context->DeviceLost = 1;
   }
   return status;
 }
@@ -27,7 +27,7 @@ void ToLittleEndian(uint32_t value, uint8_t* bytes, int count) {
   }
 }
 
-uint32_t ReadValue(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address, int count,
+uint32_t ReadValue(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address, int count,
                    uint32_t& value) {
   uint8_t bytes[4] = {};
   const uint32_t status =
@@ -36,7 +36,7 @@ uint32_t ReadValue(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t 
   return status;
 }
 
-uint32_t WriteValue(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address, int count,
+uint32_t WriteValue(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address, int count,
                     uint32_t value) {
   uint8_t bytes[4];
   ToLittleEndian(value, bytes, count);
@@ -45,17 +45,17 @@ uint32_t WriteValue(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t
 
 }  // namespace
 
-uint32_t ReadRegs(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t ReadRegs(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                   uint8_t* buffer, uint16_t length) {
   return Guard(context, adapter, DirectRead(context, adapter, type, address, buffer, length));
 }
 
-uint32_t ReadRegByte(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t ReadRegByte(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                      uint8_t& value) {
   return ReadRegs(context, adapter, type, address, &value, 1);
 }
 
-uint32_t ReadRegWord(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t ReadRegWord(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                      uint16_t& value) {
   uint32_t wide = 0;
   const uint32_t status = ReadValue(context, adapter, type, address, 2, wide);
@@ -63,27 +63,27 @@ uint32_t ReadRegWord(IoRequest& context, Adapter& adapter, uint8_t type, uint16_
   return status;
 }
 
-uint32_t ReadRegDword(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t ReadRegDword(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                       uint32_t& value) {
   return ReadValue(context, adapter, type, address, 4, value);
 }
 
-uint32_t WriteRegs(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t WriteRegs(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                    const uint8_t* data, uint16_t length) {
   return Guard(context, adapter, DirectWrite(context, adapter, type, address, data, length));
 }
 
-uint32_t WriteRegByte(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t WriteRegByte(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                       uint8_t value) {
   return WriteRegs(context, adapter, type, address, &value, 1);
 }
 
-uint32_t WriteRegWord(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t WriteRegWord(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                       uint16_t value) {
   return WriteValue(context, adapter, type, address, 2, value);
 }
 
-uint32_t WriteRegDword(IoRequest& context, Adapter& adapter, uint8_t type, uint16_t address,
+uint32_t WriteRegDword(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                        uint32_t value) {
   return WriteValue(context, adapter, type, address, 4, value);
 }

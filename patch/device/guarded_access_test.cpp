@@ -41,9 +41,9 @@ TEST(GuardedAccess, FailureRunsTheAdapterCheckAndMarksALostAdapter) {
     uint32_t status = 0;
     if (c.op == READ) {
       uint16_t value = 0;
-      status = ReadRegWord(nic.context(), nic.adapter(), c.type, 0xE612, value);
+      status = ReadRegWord(&nic.context(), &nic.adapter(), c.type, 0xE612, value);
     } else {
-      status = WriteRegWord(nic.context(), nic.adapter(), c.type, 0xD800, 0x1234);
+      status = WriteRegWord(&nic.context(), &nic.adapter(), c.type, 0xD800, 0x1234);
     }
     const std::string what = std::string(c.op == READ ? "read " : "write ") +
                              std::to_string(c.type) + " " + (c.fault ? c.fault : "");
@@ -57,18 +57,18 @@ TEST(GuardedAccess, ValuesAreLittleEndian) {
   EmulatedNic nic({"chip=KVL3330vA"});
   IoRequest& context = nic.context();
   Adapter& adapter = nic.adapter();
-  ASSERT_NE(WriteRegDword(context, adapter, REG_PLA, 0x2001, 0x11223344), 0u);
+  ASSERT_NE(WriteRegDword(&context, &adapter, REG_PLA, 0x2001, 0x11223344), 0u);
   EXPECT_EQ(nic.Peek(Space::kPla, 0x2001, 4), (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11}));
-  ASSERT_NE(WriteRegWord(context, adapter, REG_PLA, 0x2003, 0xA1B2), 0u);
-  ASSERT_NE(WriteRegByte(context, adapter, REG_PLA, 0x2000, 0x5A), 0u);
+  ASSERT_NE(WriteRegWord(&context, &adapter, REG_PLA, 0x2003, 0xA1B2), 0u);
+  ASSERT_NE(WriteRegByte(&context, &adapter, REG_PLA, 0x2000, 0x5A), 0u);
   EXPECT_EQ(nic.Peek(Space::kPla, 0x2000, 6),
             (std::vector<uint8_t>{0x5A, 0x44, 0x33, 0xB2, 0xA1, 0x00}));
   uint32_t dword = 0;
   uint16_t word = 0;
   uint8_t byte = 0;
-  ASSERT_NE(ReadRegDword(context, adapter, REG_PLA, 0x2000, dword), 0u);
-  ASSERT_NE(ReadRegWord(context, adapter, REG_PLA, 0x2003, word), 0u);
-  ASSERT_NE(ReadRegByte(context, adapter, REG_PLA, 0x2004, byte), 0u);
+  ASSERT_NE(ReadRegDword(&context, &adapter, REG_PLA, 0x2000, dword), 0u);
+  ASSERT_NE(ReadRegWord(&context, &adapter, REG_PLA, 0x2003, word), 0u);
+  ASSERT_NE(ReadRegByte(&context, &adapter, REG_PLA, 0x2004, byte), 0u);
   EXPECT_EQ(dword, 0xB233445Au);
   EXPECT_EQ(word, 0xA1B2);
   EXPECT_EQ(byte, 0xA1);

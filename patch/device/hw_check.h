@@ -11,6 +11,6 @@ inline constexpr uint32_t kDashBcdDeviceB = 0x0200;
 
 // Counts the check in the adapter's RecoveryRetry; true when the TCR read again gives the
 // adapter's TmpTCR and ICVerID.
-bool CheckHwRetry(IoRequest& context, Adapter& adapter);
+bool CheckHwRetry(IoRequest* context, Adapter* adapter);
 
 #endif  // PATCH_DEVICE_HW_CHECK_H

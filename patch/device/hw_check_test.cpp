@@ -14,8 +14,8 @@ TEST(CheckHwRetry, AdapterThatStillAnswersWithItsTcrPasses) {
   for (const char* chip : kChips) {
     EmulatedNic nic({chip});
     StdoutCapture console;
-    EXPECT_TRUE(CheckHwRetry(nic.context(), nic.adapter())) << chip;
-    EXPECT_TRUE(CheckHwRetry(nic.context(), nic.adapter())) << chip;
+    EXPECT_TRUE(CheckHwRetry(&nic.context(), &nic.adapter())) << chip;
+    EXPECT_TRUE(CheckHwRetry(&nic.context(), &nic.adapter())) << chip;
     EXPECT_EQ(nic.adapter().RecoveryRetry, 2) << chip;
     const std::string log = nic.Log();
     EXPECT_NE(log.find("#0 Check RecoveryRetry 2 times...\n"), std::string::npos) << log;
@@ -44,7 +44,7 @@ TEST(CheckHwRetry, LostOrChangedAdapterFails) {
       nic.adapter().ICVerID ^= 0x10;
     }
     StdoutCapture console;
-    EXPECT_FALSE(CheckHwRetry(nic.context(), nic.adapter())) << c.chip;
+    EXPECT_FALSE(CheckHwRetry(&nic.context(), &nic.adapter())) << c.chip;
     EXPECT_EQ(nic.adapter().RecoveryRetry, 1);
     const std::string log = nic.Log();
     if (c.readFailure != nullptr) {
@@ -62,7 +62,7 @@ TEST(CheckHwRetry, TracesTheTcrItRead) {
   EmulatedNic nic({"chip=KVL3330BvA"});
   nic.context().DbgMsgLevel |= DBG_TRACE;
   StdoutCapture console;
-  EXPECT_TRUE(CheckHwRetry(nic.context(), nic.adapter()));
+  EXPECT_TRUE(CheckHwRetry(&nic.context(), &nic.adapter()));
   EXPECT_EQ(nic.Log(),
             "#0 CheckHwRetry ====>\n"
             "#0 TmpTCR = 6000,Value = 6000\n"

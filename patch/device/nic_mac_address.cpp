@@ -25,34 +25,34 @@ constexpr AddressRegisters kUsbNodeId{REG_USB, 0xC2F0};  // 3320 family with 0xC
 constexpr uint16_t kUsbNodeIdControl = 0xC2F4;
 constexpr uint32_t kUsbNodeIdSelect = 1u << 16;
 
-bool ProgrammedNodeId(const IoRequest& context, NodeId& id) {
-  const bool efuse = (context.PgTarget & PG_TARGET_EFUSE) != 0;
-  const uint32_t written = efuse ? context.Efuse.NodeIdWritten : context.Eeprom.NodeIdWritten;
-  if (written == 0 && context.Command != CMD_NODE_ID) {
+bool ProgrammedNodeId(const IoRequest* context, NodeId& id) {
+  const bool efuse = (context->PgTarget & PG_TARGET_EFUSE) != 0;
+  const uint32_t written = efuse ? context->Efuse.NodeIdWritten : context->Eeprom.NodeIdWritten;
+  if (written == 0 && context->Command != CMD_NODE_ID) {
     return false;
   }
-  id = efuse ? context.Efuse.NodeId : context.Eeprom.NodeId;
+  id = efuse ? context->Efuse.NodeId : context->Eeprom.NodeId;
   return true;
 }
 
-bool ReadNodeId(IoRequest& context, Adapter& adapter, AddressRegisters at, NodeId& id) {
+bool ReadNodeId(IoRequest* context, Adapter* adapter, AddressRegisters at, NodeId& id) {
   return ReadRegs(context, adapter, at.type, at.low, id.data(), 4) != 0 &&
          ReadRegs(context, adapter, at.type, static_cast<uint16_t>(at.low + 4), id.data() + 4, 2) !=
              0;
 }
 
 // The node ID to load: the programmed one, else the one in `held`.
-bool NodeIdToLoad(IoRequest& context, Adapter& adapter, AddressRegisters held, NodeId& id) {
+bool NodeIdToLoad(IoRequest* context, Adapter* adapter, AddressRegisters held, NodeId& id) {
   return ProgrammedNodeId(context, id) || ReadNodeId(context, adapter, held, id);
 }
 
-bool WriteNodeId(IoRequest& context, Adapter& adapter, AddressRegisters at, const NodeId& id) {
+bool WriteNodeId(IoRequest* context, Adapter* adapter, AddressRegisters at, const NodeId& id) {
   return WriteRegs(context, adapter, at.type, at.low, id.data(), 4) != 0 &&
          WriteRegs(context, adapter, at.type, static_cast<uint16_t>(at.low + 4), id.data() + 4,
                    2) != 0;
 }
 
-bool Update3320(IoRequest& context, Adapter& adapter) {
+bool Update3320(IoRequest* context, Adapter* adapter) {
   if (USBConfigEnable(context, adapter) == 0) {
     return false;
   }
@@ -66,7 +66,7 @@ bool Update3320(IoRequest& context, Adapter& adapter) {
 }
 
 // The 3330 family writes the four-byte halves first, then the two-byte ones.
-bool Update3330(IoRequest& context, Adapter& adapter) {
+bool Update3330(IoRequest* context, Adapter* adapter) {
   NodeId id{};
   if (!NodeIdToLoad(context, adapter, kPlaNodeId, id)) {
     return false;
@@ -80,9 +80,9 @@ bool Update3330(IoRequest& context, Adapter& adapter) {
 
 }  // namespace
 
-uint32_t UpdateNicMacAddress(IoRequest& context, Adapter& adapter) {
+uint32_t UpdateNicMacAddress(IoRequest* context, Adapter* adapter) {
   OpTrace trace(context, adapter, "UpdateNicMacAddress");
-  switch (adapter.Family) {
+  switch (adapter->Family) {
     case FAMILY_3320:
       return Update3320(context, adapter) ? 1 : 0;
     case FAMILY_3330:

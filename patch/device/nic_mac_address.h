@@ -11,6 +11,6 @@
 // the EEPROM table's otherwise) when the flow wrote one or the command is CMD_NODE_ID, else
 // the one the chip holds. 3320 and 3330 families only; others are left alone. Returns 1, or 0
 // when a transfer failed (nothing is written once a read has failed).
-uint32_t UpdateNicMacAddress(IoRequest& context, Adapter& adapter);
+uint32_t UpdateNicMacAddress(IoRequest* context, Adapter* adapter);
 
 #endif  // PATCH_DEVICE_NIC_MAC_ADDRESS_H

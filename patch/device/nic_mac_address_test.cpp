@@ -50,7 +50,7 @@ TEST(UpdateNicMacAddress, GigabitChipLoadsTheNodeIdIntoBothAddressRegisters) {
     nic.Poke(Space::kPla, 0xD000, kHeld);
     nic.Poke(Space::kPla, 0xC000, kLiveBefore);
     Prepare(nic, c.source, c.target);
-    EXPECT_EQ(UpdateNicMacAddress(nic.context(), nic.adapter()), 1u);
+    EXPECT_EQ(UpdateNicMacAddress(&nic.context(), &nic.adapter()), 1u);
     EXPECT_EQ(nic.Peek(Space::kPla, 0xC000, 6), c.loaded) << c.source;
     EXPECT_EQ(nic.Peek(Space::kPla, 0xD000, 6), c.loaded) << c.source;
   }
@@ -72,7 +72,7 @@ TEST(UpdateNicMacAddress, FastEthernetChipUsesTheRegistersItsControlBitSelects) 
       nic.Poke(Space::kPla, 0xC000, kLiveBefore);
       Prepare(nic, source, PG_TARGET_EFUSE);
       const Bytes loaded = source == HELD ? kHeld : kProgrammed;
-      EXPECT_EQ(UpdateNicMacAddress(nic.context(), nic.adapter()), 1u);
+      EXPECT_EQ(UpdateNicMacAddress(&nic.context(), &nic.adapter()), 1u);
       EXPECT_EQ(nic.Peek(Space::kPla, 0xC000, 6), loaded);
       if (usbRegisters) {
         EXPECT_EQ(nic.Peek(Space::kUsb, 0xC2F0, 6), loaded);
@@ -92,7 +92,7 @@ TEST(UpdateNicMacAddress, OtherFamiliesAreLeftAlone) {
     EmulatedNic nic({chip});
     Prepare(nic, EFUSE_WRITTEN, PG_TARGET_EFUSE);
     nic.sim().ResetStats();
-    EXPECT_EQ(UpdateNicMacAddress(nic.context(), nic.adapter()), 1u);
+    EXPECT_EQ(UpdateNicMacAddress(&nic.context(), &nic.adapter()), 1u);
     EXPECT_EQ(nic.sim().stats().transfers(), 0u) << chip;
   }
 }
@@ -106,7 +106,7 @@ TEST(UpdateNicMacAddress, FailedReadOfTheHeldNodeIdWritesNothing) {
   nic.AddFault("transfer,dir=read,addr=D004-D007,count=ever");
   nic.sim().ResetStats();
   StdoutCapture console;
-  EXPECT_EQ(UpdateNicMacAddress(nic.context(), nic.adapter()), 0u);
+  EXPECT_EQ(UpdateNicMacAddress(&nic.context(), &nic.adapter()), 0u);
   EXPECT_EQ(nic.sim().stats().writes, 0u);
   EXPECT_EQ(nic.Peek(Space::kPla, 0xC000, 6), kLiveBefore);
 }

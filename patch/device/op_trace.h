@@ -7,14 +7,14 @@
 
 class OpTrace {
  public:
-  OpTrace(const IoRequest& context, const Adapter& adapter, const char* name);
+  OpTrace(const IoRequest* context, const Adapter* adapter, const char* name);
   ~OpTrace();
   OpTrace(const OpTrace&) = delete;
   OpTrace& operator=(const OpTrace&) = delete;
 
  private:
-  const IoRequest& context_;
-  const Adapter& adapter_;
+  const IoRequest* context_;
+  const Adapter* adapter_;
   const char* name_;
 };
 

@@ -4,12 +4,12 @@
 
 #include "patch/run/print.h"
 
-uint32_t FillPlaAccessUsbMailBox(const IoRequest& context, const Adapter& adapter,
+uint32_t FillPlaAccessUsbMailBox(const IoRequest* context, const Adapter* adapter,
                                  PlaMailbox* mailbox, uint16_t address, const uint8_t* data,
                                  uint32_t length, uint8_t byteEnables) {
   const uint32_t offset = address & 3u;
   if (mailbox == nullptr || offset + length >= 5 || (data == nullptr && length != 0)) {
-    Report(&context, DBG_INFO, 0, "#%d FillPlaAccessUsbMailBox = %x\n", adapter.NicIndex, 0u);
+    Report(context, DBG_INFO, 0, "#%d FillPlaAccessUsbMailBox = %x\n", adapter->NicIndex, 0u);
     return 0;
   }
   mailbox->Address = static_cast<uint16_t>(address & 0xFFFC);

@@ -19,7 +19,7 @@ inline constexpr uint16_t kPlaMailboxValid = 0x80;
 
 // Places `length` bytes of `data` for `address` in `mailbox`. The data must stay inside one
 // double word; otherwise (or without a mailbox) it reports and returns 0. Returns 1.
-uint32_t FillPlaAccessUsbMailBox(const IoRequest& context, const Adapter& adapter,
+uint32_t FillPlaAccessUsbMailBox(const IoRequest* context, const Adapter* adapter,
                                  PlaMailbox* mailbox, uint16_t address, const uint8_t* data,
                                  uint32_t length, uint8_t byteEnables);
 

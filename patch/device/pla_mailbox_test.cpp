@@ -30,7 +30,7 @@ TEST(FillPlaAccessUsbMailBox, DataInsideOneDoubleWord) {
   for (const Case& c : cases) {
     PlaMailbox mailbox{{0xEE, 0xEE, 0xEE, 0xEE}, 0xEEEE, 0xEEEE};
     StdoutCapture console;
-    EXPECT_EQ(FillPlaAccessUsbMailBox(*context, adapter, &mailbox, c.address, c.data.data(),
+    EXPECT_EQ(FillPlaAccessUsbMailBox(context.get(), &adapter, &mailbox, c.address, c.data.data(),
                                       static_cast<uint32_t>(c.data.size()), c.byteEnables),
               c.result)
         << std::hex << c.address;
@@ -39,7 +39,7 @@ TEST(FillPlaAccessUsbMailBox, DataInsideOneDoubleWord) {
     EXPECT_EQ(mailbox.Control, c.control) << std::hex << c.address;
   }
   const uint8_t data[1] = {0x11};
-  EXPECT_EQ(FillPlaAccessUsbMailBox(*context, adapter, nullptr, 0xE81C, data, 1, 0x01), 0u);
+  EXPECT_EQ(FillPlaAccessUsbMailBox(context.get(), &adapter, nullptr, 0xE81C, data, 1, 0x01), 0u);
 }
 
 TEST(FillPlaAccessUsbMailBox, RefusalIsReported) {
@@ -50,7 +50,7 @@ TEST(FillPlaAccessUsbMailBox, RefusalIsReported) {
   PlaMailbox mailbox{};
   const uint8_t data[4] = {};
   StdoutCapture console;
-  EXPECT_EQ(FillPlaAccessUsbMailBox(*context, adapter, &mailbox, 0xE812, data, 3, 0x3C), 0u);
+  EXPECT_EQ(FillPlaAccessUsbMailBox(context.get(), &adapter, &mailbox, 0xE812, data, 3, 0x3C), 0u);
   EXPECT_EQ(console.Text(), "#3 FillPlaAccessUsbMailBox = 0\n");
 }
 

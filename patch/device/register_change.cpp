@@ -3,7 +3,7 @@
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
 
-uint32_t ApplyRegisterChange(IoRequest& context, Adapter& adapter, const RegisterChange& change) {
+uint32_t ApplyRegisterChange(IoRequest* context, Adapter* adapter, const RegisterChange& change) {
   OpTrace trace(context, adapter, change.name);
   uint8_t bytes[4] = {};
   if (ReadRegs(context, adapter, change.type, change.address, bytes, change.width) == 0) {

@@ -18,6 +18,6 @@ struct RegisterChange {
 // Traces entry and exit under the change's name. A failed read writes nothing: a value made
 // from a register that could not be read would clobber its other bits. Returns the status of
 // the last transfer (0 on failure).
-uint32_t ApplyRegisterChange(IoRequest& context, Adapter& adapter, const RegisterChange& change);
+uint32_t ApplyRegisterChange(IoRequest* context, Adapter* adapter, const RegisterChange& change);
 
 #endif  // PATCH_DEVICE_REGISTER_CHANGE_H

@@ -18,13 +18,13 @@ struct TransferReport {
 };
 
 // True when a transfer with `status` is reported.
-bool TransferReported(const IoRequest& context, uint32_t status);
+bool TransferReported(const IoRequest* context, uint32_t status);
 
-void ReportTransfer(const IoRequest& context, const Adapter& adapter, const TransferReport& report);
+void ReportTransfer(const IoRequest* context, const Adapter* adapter, const TransferReport& report);
 
 // "#%d <operation> Rety %d times!!!" after a failed attempt (the console copy has a blank
 // before the line end).
-void ReportTransferRetry(const IoRequest& context, const Adapter& adapter, const char* operation,
+void ReportTransferRetry(const IoRequest* context, const Adapter* adapter, const char* operation,
                          uint32_t attempt);
 
 #endif  // PATCH_DEVICE_TRANSFER_TRACE_H

@@ -18,7 +18,7 @@ constexpr EfusePollFailure kReadWait{nullptr, "EFuse read access flag not change
 constexpr EfusePollFailure kProgramWait{nullptr, "EFuse write access flag not changed.\n",
                                         E_PG_EFUSE_WRITE};
 
-uint32_t ReadFromDword(IoRequest& context, Adapter& adapter, uint16_t address, uint8_t& value) {
+uint32_t ReadFromDword(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t& value) {
   uint32_t dword = 0;
   const uint32_t code = EFuseReadDword(context, adapter, address, dword);
   if (code == 0) {
@@ -27,10 +27,10 @@ uint32_t ReadFromDword(IoRequest& context, Adapter& adapter, uint16_t address, u
   return code;
 }
 
-uint32_t ReadByteChip(IoRequest& context, Adapter& adapter, uint16_t address, uint8_t& value) {
+uint32_t ReadByteChip(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t& value) {
   const uint32_t command = kEfuseByteRead | (static_cast<uint32_t>(address & 0xFE) << 15);
   if (WriteRegDword(context, adapter, REG_PLA, kEfuseCommandData, command) == 0) {
-    Report(&context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
+    Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
     return E_PG_EFUSE_READ_FAIL;
   }
   if (const uint32_t code =
@@ -39,11 +39,11 @@ uint32_t ReadByteChip(IoRequest& context, Adapter& adapter, uint16_t address, ui
   }
   uint32_t reply = 0;
   if (ReadRegDword(context, adapter, REG_PLA, kEfuseCommandData, reply) == 0) {
-    Report(&context, DBG_INFO, kColorRed, "EFuseRead 2 reg=%x, data=%x\n", address, reply);
+    Report(context, DBG_INFO, kColorRed, "EFuseRead 2 reg=%x, data=%x\n", address, reply);
     return E_PG_EFUSE_READ_FAIL;
   }
   value = EFuseDecodeWord(reply, address);
-  Report(&context, DBG_TRACE, 0, "reg = %x, bytedata = %2.2X\n", address, value);
+  Report(context, DBG_TRACE, 0, "reg = %x, bytedata = %2.2X\n", address, value);
   return 0;
 }
 
@@ -57,9 +57,9 @@ struct ByteWrite {
 };
 
 // The program cycle of one word; the caller sets and clears the program-enable bits.
-uint32_t ProgramWord(IoRequest& context, Adapter& adapter, const ByteWrite& plan) {
+uint32_t ProgramWord(IoRequest* context, Adapter* adapter, const ByteWrite& plan) {
   if (WriteRegDword(context, adapter, REG_PLA, kEfuseCommandData, plan.command) == 0) {
-    Report(&context, DBG_INFO, kColorRed,
+    Report(context, DBG_INFO, kColorRed,
            "EFuseWrite 1 reg=%x, data=%x, tmpWord=%x, tmpDataOld=%x\n", plan.address, plan.command,
            plan.word, plan.old);
     return E_PG_EFUSE_WRITE;
@@ -76,15 +76,15 @@ ByteWrite PlanByteWrite(uint16_t address, uint8_t value, uint8_t old) {
   return {address, value, old, burn, word, EFuseEncodeWord(address / 2u, word)};
 }
 
-uint32_t WriteByteChip(IoRequest& context, Adapter& adapter, uint16_t address, uint8_t value) {
-  context.Efuse.EfuseShadow[address] = value;
+uint32_t WriteByteChip(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t value) {
+  context->Efuse.EfuseShadow[address] = value;
   uint8_t old = 0;
   if (const uint32_t code = EFuseRead(context, adapter, address, old)) {
     return code;
   }
-  Report(&context, DBG_TRACE, 0, "#%d tmpData1 = %x\n", adapter.NicIndex, old);
+  Report(context, DBG_TRACE, 0, "#%d tmpData1 = %x\n", adapter->NicIndex, old);
   const ByteWrite plan = PlanByteWrite(address, value, old);
-  Report(&context, DBG_TRACE, 0, "#%d data = %x, tmpData2 = %x\n", adapter.NicIndex, value,
+  Report(context, DBG_TRACE, 0, "#%d data = %x, tmpData2 = %x\n", adapter->NicIndex, value,
          plan.burn);
   EnableEFuseWrite(context, adapter);
   const uint32_t programmed = ProgramWord(context, adapter, plan);
@@ -98,7 +98,7 @@ uint32_t WriteByteChip(IoRequest& context, Adapter& adapter, uint16_t address, u
     return code;
   }
   if (readBack != value) {
-    Report(&context, DBG_INFO, kColorRed,
+    Report(context, DBG_INFO, kColorRed,
            "EFuseWrite 2 reg=%x, data=%x, tmpWord=%x, tmpDataOld=%x, tmpData=%x \n", address, value,
            plan.word, old, readBack);
     return E_PG_EFUSE_WRITE;
@@ -108,25 +108,25 @@ uint32_t WriteByteChip(IoRequest& context, Adapter& adapter, uint16_t address, u
 
 }  // namespace
 
-uint32_t EFuseRead(IoRequest& context, Adapter& adapter, uint16_t address, uint8_t& value) {
+uint32_t EFuseRead(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t& value) {
   OpTrace trace(context, adapter, "EFuseRead");
-  const uint32_t code = context.Efuse.EfuseDwordAccess != 0
+  const uint32_t code = context->Efuse.EfuseDwordAccess != 0
                             ? ReadFromDword(context, adapter, address, value)
                             : ReadByteChip(context, adapter, address, value);
   return EfuseFailure(context, code);
 }
 
-uint32_t EFuseWrite(IoRequest& context, Adapter& adapter, uint16_t address, uint8_t value) {
+uint32_t EFuseWrite(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t value) {
   OpTrace trace(context, adapter, "EFuseWrite");
-  if (context.Efuse.EfuseDwordAccess != 0) {
-    Report(&context, DBG_INFO, kColorRed, "#%d Not support BYTE Write Efuse!!!\n",
-           adapter.NicIndex);
+  if (context->Efuse.EfuseDwordAccess != 0) {
+    Report(context, DBG_INFO, kColorRed, "#%d Not support BYTE Write Efuse!!!\n",
+           adapter->NicIndex);
     return E_PG_EFUSE_CHANNEL_ACCESS;
   }
   if (address > kEfuseByteChipLast) {
     // The command would wrap to a byte that was never asked for.
-    Report(&context, DBG_INFO, kColorRed, "#%d EFuseWrite reg=%x is beyond the eFuse!!!\n",
-           adapter.NicIndex, address);
+    Report(context, DBG_INFO, kColorRed, "#%d EFuseWrite reg=%x is beyond the eFuse!!!\n",
+           adapter->NicIndex, address);
     return E_PG_EFUSE_WRITE;
   }
   return EfuseFailure(context, WriteByteChip(context, adapter, address, value));

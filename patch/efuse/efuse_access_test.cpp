@@ -18,7 +18,7 @@ TEST(EFuseRead, EveryByteOfAByteChipReadsAsStored) {
   ASSERT_EQ(fuses.size(), 256u);
   for (uint16_t r = 0; r < 256; ++r) {
     uint8_t value = 0;
-    ASSERT_EQ(EFuseRead(nic.context(), nic.adapter(), r, value), 0u) << r;
+    ASSERT_EQ(EFuseRead(&nic.context(), &nic.adapter(), r, value), 0u) << r;
     EXPECT_EQ(value, fuses[r]) << "byte " << r;
   }
 }
@@ -44,7 +44,7 @@ TEST(EFuseWrite, BurnsTheBitsToClearAndChecksTheReadBack) {
       EfuseNic nic(kByteChip);
       nic.SetFuse(address, c.old, 0xC3);
       StdoutCapture console;
-      EXPECT_EQ(EFuseWrite(nic.context(), nic.adapter(), address, c.value), c.result)
+      EXPECT_EQ(EFuseWrite(&nic.context(), &nic.adapter(), address, c.value), c.result)
           << std::hex << int{c.old} << " -> " << int{c.value} << " at " << address;
       std::vector<uint8_t> expected(256, 0xC3);
       expected[address] = c.after;
@@ -61,7 +61,7 @@ TEST(EFuseWrite, ReportsTheReadBackOfAByteThatDidNotBurn) {
   EfuseNic nic(kByteChip);
   nic.AddFault("efuse-unburnable,pos=21,bits=81");
   StdoutCapture console;
-  EXPECT_EQ(EFuseWrite(nic.context(), nic.adapter(), 0x21, 0x00), E_PG_EFUSE_WRITE);
+  EXPECT_EQ(EFuseWrite(&nic.context(), &nic.adapter(), 0x21, 0x00), E_PG_EFUSE_WRITE);
   EXPECT_EQ(nic.Fuses()[0x21], 0x81);
   EXPECT_NE(nic.Log().find("EFuseWrite 2 reg=21, data=0, tmpWord=ff, tmpDataOld=ff, tmpData=81 \n"),
             std::string::npos)
@@ -73,7 +73,7 @@ TEST(EFuseWrite, TracesTheBytesItWorksWith) {
   nic.SetFuse(0x30, 0xF0);
   nic.context().DbgMsgLevel |= DBG_TRACE;
   StdoutCapture console;
-  ASSERT_EQ(EFuseWrite(nic.context(), nic.adapter(), 0x30, 0x30), 0u);
+  ASSERT_EQ(EFuseWrite(&nic.context(), &nic.adapter(), 0x30, 0x30), 0u);
   const std::string log = nic.Log();
   for (const char* line :
        {"#0 EFuseWrite ====>\n", "reg = 30, bytedata = F0\n", "#0 tmpData1 = f0\n",
@@ -101,8 +101,8 @@ TEST(EFuseByteAccess, CommandThatStaysBusyTimesOut) {
     nic.sim().ResetStats();
     StdoutCapture console;
     uint8_t value = 0;
-    const uint32_t result = c.write ? EFuseWrite(nic.context(), nic.adapter(), 0x10, 0x00)
-                                    : EFuseRead(nic.context(), nic.adapter(), 0x10, value);
+    const uint32_t result = c.write ? EFuseWrite(&nic.context(), &nic.adapter(), 0x10, 0x00)
+                                    : EFuseRead(&nic.context(), &nic.adapter(), 0x10, value);
     EXPECT_EQ(result, c.result) << c.fault;
     EXPECT_NE(nic.Log().find(c.text), std::string::npos) << c.fault;
     EXPECT_GE(nic.sim().stats().reads, kEfusePollReads) << "the bound is a count of reads";
@@ -141,13 +141,13 @@ TEST(EFuseByteAccess, RefusedRequestsTouchNothing) {
       uint32_t dword = 0;
       switch (c.op) {
         case 0:
-          result = EFuseWrite(nic.context(), nic.adapter(), c.address, 0x00);
+          result = EFuseWrite(&nic.context(), &nic.adapter(), c.address, 0x00);
           break;
         case 1:
-          result = EFuseReadDword(nic.context(), nic.adapter(), c.address, dword);
+          result = EFuseReadDword(&nic.context(), &nic.adapter(), c.address, dword);
           break;
         default:
-          result = EFuseWriteDword(nic.context(), nic.adapter(), c.address, 0);
+          result = EFuseWriteDword(&nic.context(), &nic.adapter(), c.address, 0);
           break;
       }
     }
@@ -179,8 +179,8 @@ TEST(EFuseByteAccess, FailureOnALostAdapterMarksTheEfuseLost) {
     nic.AddFault(c.fault);
     StdoutCapture console;
     uint8_t value = 0;
-    const uint32_t result = c.write ? EFuseWrite(nic.context(), nic.adapter(), 0x12, 0x00)
-                                    : EFuseRead(nic.context(), nic.adapter(), 0x12, value);
+    const uint32_t result = c.write ? EFuseWrite(&nic.context(), &nic.adapter(), 0x12, 0x00)
+                                    : EFuseRead(&nic.context(), &nic.adapter(), 0x12, value);
     EXPECT_EQ(result, c.result) << c.fault;
     if (c.text != nullptr) {
       EXPECT_NE(nic.Log().find(c.text), std::string::npos) << c.fault << "\n" << nic.Log();

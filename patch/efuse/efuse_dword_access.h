@@ -15,10 +15,10 @@ inline constexpr uint16_t kEfuseDwordLast = 0x7FC;
 
 // Reads the DWORD holding byte `address`. With EfuseBackupBank the two bank values are kept
 // in EfuseBk0Image and EfuseBk1Image (DWORD indexes below 256).
-uint32_t EFuseReadDword(IoRequest& context, Adapter& adapter, uint16_t address, uint32_t& value);
+uint32_t EFuseReadDword(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t& value);
 
 // Programs `value` as the complete new content of the DWORD at `address` (a multiple of 4)
 // and reads it back: success only when the chip then reads `value`. Kept in EfuseShadow.
-uint32_t EFuseWriteDword(IoRequest& context, Adapter& adapter, uint16_t address, uint32_t value);
+uint32_t EFuseWriteDword(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t value);
 
 #endif  // PATCH_EFUSE_EFUSE_DWORD_ACCESS_H

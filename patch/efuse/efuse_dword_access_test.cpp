@@ -38,7 +38,8 @@ TEST_F(DwordReadTest, EveryDwordReadsAsTheChipHoldsIt) {
   IoRequest& context = nic_.context();
   for (uint32_t index = 0; index < 512; ++index) {
     uint32_t value = 0;
-    ASSERT_EQ(EFuseReadDword(context, nic_.adapter(), static_cast<uint16_t>(4 * index), value), 0u);
+    ASSERT_EQ(EFuseReadDword(&context, &nic_.adapter(), static_cast<uint16_t>(4 * index), value),
+              0u);
     EXPECT_EQ(value, Effective(nic_, index)) << "DWORD " << index;
   }
   EXPECT_EQ(Effective(nic_, 5), 0u);
@@ -54,7 +55,7 @@ TEST_F(DwordReadTest, EveryDwordReadsAsTheChipHoldsIt) {
 TEST_F(DwordReadTest, EveryByteReadsFromItsDword) {
   for (uint32_t r = 0; r < 2048; ++r) {
     uint8_t value = 0;
-    ASSERT_EQ(EFuseRead(nic_.context(), nic_.adapter(), static_cast<uint16_t>(r), value), 0u);
+    ASSERT_EQ(EFuseRead(&nic_.context(), &nic_.adapter(), static_cast<uint16_t>(r), value), 0u);
     EXPECT_EQ(value, static_cast<uint8_t>(Effective(nic_, r / 4) >> (8 * (r % 4)))) << r;
   }
 }
@@ -63,7 +64,7 @@ TEST_F(DwordReadTest, WithoutBackupBanksOnlyTheDataRegisterIsRead) {
   nic_.context().Efuse.EfuseBackupBank = 0;
   nic_.sim().ResetStats();
   uint32_t value = 0;
-  ASSERT_EQ(EFuseReadDword(nic_.context(), nic_.adapter(), 4 * 9, value), 0u);
+  ASSERT_EQ(EFuseReadDword(&nic_.context(), &nic_.adapter(), 4 * 9, value), 0u);
   EXPECT_EQ(value, Effective(nic_, 9));
   // Enable (2), command, poll (1 busy, 1 done), data, disable (2).
   EXPECT_EQ(nic_.sim().stats().transfers(), 8u);
@@ -96,7 +97,7 @@ TEST(EFuseWriteDword, WritesTheWholeValueAndChecksTheReadBack) {
       }
       {
         StdoutCapture console;
-        EXPECT_EQ(EFuseWriteDword(nic.context(), nic.adapter(), address, c.value), c.result)
+        EXPECT_EQ(EFuseWriteDword(&nic.context(), &nic.adapter(), address, c.value), c.result)
             << std::hex << c.old << " -> " << c.value << " at " << address;
       }
       EXPECT_EQ(nic.Fuses(), expected);
@@ -113,9 +114,9 @@ TEST(EFuseWriteDword, WritesTheWholeValueAndChecksTheReadBack) {
 TEST(EFuseWriteDword, ZeroInBlock1CancelsTheDwordOfBlock0) {
   EfuseNic nic(kDwordChip);
   nic.SetFuseDword(4 * 7, 0x11223344);
-  ASSERT_EQ(EFuseWriteDword(nic.context(), nic.adapter(), kBlock1 + 4 * 7, 0), 0u);
+  ASSERT_EQ(EFuseWriteDword(&nic.context(), &nic.adapter(), kBlock1 + 4 * 7, 0), 0u);
   uint32_t value = 1;
-  ASSERT_EQ(EFuseReadDword(nic.context(), nic.adapter(), 4 * 7, value), 0u);
+  ASSERT_EQ(EFuseReadDword(&nic.context(), &nic.adapter(), 4 * 7, value), 0u);
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(nic.FuseDword(4 * 7), 0x11223344u) << "block 0 itself stays";
 }
@@ -157,8 +158,8 @@ TEST(EFuseWriteDword, FailuresOfProgramAndCheckSteps) {
     {
       StdoutCapture console;
       uint32_t value = 0;
-      result = c.read ? EFuseReadDword(nic.context(), nic.adapter(), 0x40, value)
-                      : EFuseWriteDword(nic.context(), nic.adapter(), 0x40, 0);
+      result = c.read ? EFuseReadDword(&nic.context(), &nic.adapter(), 0x40, value)
+                      : EFuseWriteDword(&nic.context(), &nic.adapter(), 0x40, 0);
     }
     EXPECT_EQ(result, c.result) << c.fault;
     EXPECT_NE(nic.Log().find(c.text), std::string::npos) << c.fault << "\n" << nic.Log();
@@ -172,7 +173,7 @@ TEST(EFuseWriteDword, FailureOnALostAdapterMarksTheEfuseLost) {
   nic.AddFault("unplug,after=4");
   {
     StdoutCapture console;
-    EXPECT_EQ(EFuseWriteDword(nic.context(), nic.adapter(), 0x40, 0), E_PG_EFUSE_WRITE);
+    EXPECT_EQ(EFuseWriteDword(&nic.context(), &nic.adapter(), 0x40, 0), E_PG_EFUSE_WRITE);
   }
   EXPECT_EQ(nic.context().DeviceLost, 1u);
   EXPECT_EQ(nic.context().Efuse.EfuseDeviceLost, 1u);

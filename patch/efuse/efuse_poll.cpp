@@ -11,7 +11,7 @@ namespace {
 
 enum PollOutcome : uint8_t { POLL_DONE = 0, POLL_READ_FAILED = 1, POLL_TIMED_OUT = 2 };
 
-PollOutcome Poll(IoRequest& context, Adapter& adapter, uint16_t address, uint16_t width,
+PollOutcome Poll(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                  uint32_t busyBit) {
   for (uint32_t reads = 0; reads < kEfusePollReads; ++reads) {
     uint8_t bytes[4] = {};
@@ -29,7 +29,7 @@ PollOutcome Poll(IoRequest& context, Adapter& adapter, uint16_t address, uint16_
 
 }  // namespace
 
-uint32_t WaitEfuseCommand(IoRequest& context, Adapter& adapter, uint16_t address, uint16_t width,
+uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                           uint32_t busyBit, const EfusePollFailure& failure) {
   const PollOutcome outcome =
       Poll(context, adapter, address, std::min<uint16_t>(width, 4), busyBit);
@@ -38,14 +38,14 @@ uint32_t WaitEfuseCommand(IoRequest& context, Adapter& adapter, uint16_t address
   }
   const char* text = outcome == POLL_READ_FAILED ? failure.readFailed : failure.timedOut;
   if (text != nullptr) {
-    Report(&context, DBG_INFO, kColorRed, "%s", text);
+    Report(context, DBG_INFO, kColorRed, "%s", text);
   }
   return failure.code;
 }
 
-uint32_t EfuseFailure(IoRequest& context, uint32_t code) {
-  if (code != 0 && context.DeviceLost != 0) {
-    context.Efuse.EfuseDeviceLost = 1;
+uint32_t EfuseFailure(IoRequest* context, uint32_t code) {
+  if (code != 0 && context->DeviceLost != 0) {
+    context->Efuse.EfuseDeviceLost = 1;
   }
   return code;
 }

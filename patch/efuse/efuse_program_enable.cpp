@@ -17,10 +17,10 @@ constexpr RegisterChange kDisable{"DisableEFuseWrite",
 
 }  // namespace
 
-void EnableEFuseWrite(IoRequest& context, Adapter& adapter) {
+void EnableEFuseWrite(IoRequest* context, Adapter* adapter) {
   ApplyRegisterChange(context, adapter, kEnable);
 }
 
-void DisableEFuseWrite(IoRequest& context, Adapter& adapter) {
+void DisableEFuseWrite(IoRequest* context, Adapter* adapter) {
   ApplyRegisterChange(context, adapter, kDisable);
 }

@@ -5,7 +5,7 @@
 
 #include "patch/run/io_request.h"
 
-void EnableEFuseWrite(IoRequest& context, Adapter& adapter);
-void DisableEFuseWrite(IoRequest& context, Adapter& adapter);
+void EnableEFuseWrite(IoRequest* context, Adapter* adapter);
+void DisableEFuseWrite(IoRequest* context, Adapter* adapter);
 
 #endif  // PATCH_EFUSE_EFUSE_PROGRAM_ENABLE_H
