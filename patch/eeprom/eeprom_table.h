@@ -41,6 +41,10 @@ struct EepromTable {
   uint32_t Present;          // an EEPROM answered the presence check
   uint32_t HwSuppTwsi;       // the chip can drive a two-wire EEPROM
   uint32_t EepromTypeGiven;  // the type came from an option
+  // The node ID this run wrote into the EEPROM, with its flag set by the writer; the live
+  // address registers are loaded from it afterwards.
+  std::array<uint8_t, 6> NodeId;
+  uint32_t NodeIdWritten;
 };
 
 #endif  // PATCH_EEPROM_EEPROM_TABLE_H

@@ -15,6 +15,10 @@ struct EfuseTable {
   std::array<uint8_t, kEfuseMaxBytes> EfuseBk0Image;
   std::array<uint8_t, kEfuseMaxBytes> EfuseBk1Image;
   uint32_t EfuseDeviceLost;
+  // The node ID this run wrote into the eFuse, with its flag set by the writer; the live
+  // address registers are loaded from it afterwards.
+  std::array<uint8_t, 6> NodeId;
+  uint32_t NodeIdWritten;
   // Profile values of the chip (filled per adapter, read by the eFuse code).
   uint8_t HwSuppInternalEfuseVer;
   uint16_t EfuseSkipByte;

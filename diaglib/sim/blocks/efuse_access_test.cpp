@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "diaglib/sim/faults/fault_spec.h"
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {
@@ -229,6 +230,63 @@ TEST_F(DwordEfuse, ProgramBurnsTheDataRegisterWhenEnabled) {
   // Cancelling a block-0 DWORD through block 1, as a failed record write is undone.
   program(256 + 7, 0);
   EXPECT_EQ(Read(7).data, 0u);
+}
+
+FaultDesc ParsedFault(const char* spec) {
+  FaultDesc fault;
+  std::string error;
+  EXPECT_TRUE(ParseFaultSpec(spec, &fault, &error)) << spec << ": " << error;
+  return fault;
+}
+
+// A busy fault holds the busy bit of the commands it names; the others complete.
+TEST(EfuseFaults, BusyBitOfTheNamedCommandsNeverClears) {
+  struct Case {
+    const char* chip;
+    const char* fault;
+    bool readBusy;
+    bool programBusy;
+  };
+  const Case cases[] = {
+      {"chip=KVL3330vA", "efuse-busy", true, true},
+      {"chip=KVL3330vA", "efuse-busy,cmd=read", true, false},
+      {"chip=KVL3330vA", "efuse-busy,cmd=program", false, true},
+      {"chip=KVL3360", "efuse-busy,cmd=read", true, false},
+      {"chip=KVL3360", "efuse-busy,cmd=program", false, true},
+  };
+  for (const Case& c : cases) {
+    TestStation st({c.chip});
+    KvlDeviceEntry d = OpenDevice(0);
+    st.adapter(0).AddFault(ParsedFault(c.fault));
+    const bool dword = std::string(c.chip) == "chip=KVL3360";
+    const uint16_t reg = dword ? kDwordCommand : kCommandData;
+    const uint16_t width = dword ? 2 : 4;
+    const uint32_t read = dword ? 0x8000u : 0x80000000u;
+    const uint32_t program = dword ? 0x4000u : 0x40000000u;
+    ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, reg, width, read));
+    EXPECT_EQ(PollWhile(d, reg, width, read) < 0, c.readBusy) << c.chip << " " << c.fault;
+    ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, reg, width, program | (dword ? 0 : 0x10000u)));
+    EXPECT_EQ(PollWhile(d, reg, width, program) < 0, c.programBusy) << c.chip << " " << c.fault;
+    st.adapter(0).ClearFaults();
+    EXPECT_GT(PollWhile(d, reg, width, read | program), 0) << "cleared with the fault";
+  }
+}
+
+TEST(EfuseFaults, UnburnableBitsStayOne) {
+  TestStation st({"chip=KVL3330vA", "chip=KVL3360"});
+  KvlDeviceEntry byte_chip = OpenDevice(0);
+  KvlDeviceEntry dword_chip = OpenDevice(1);
+  st.adapter(0).AddFault(ParsedFault("efuse-unburnable,pos=21,bits=81"));
+  st.adapter(1).AddFault(ParsedFault("efuse-unburnable,pos=4B1-4B2,bits=F0"));
+  ASSERT_TRUE(WriteLe(byte_chip, KVL_SPACE_PLA, kProgramEnable, 1, 0xC4));
+  ASSERT_TRUE(WriteLe(dword_chip, KVL_SPACE_PLA, kProgramEnable, 1, 0xC4));
+  ProgramWord(byte_chip, 0x10, 0x0000);
+  EXPECT_EQ(FuseByte(st.adapter(0), 0x20), 0x00);
+  EXPECT_EQ(FuseByte(st.adapter(0), 0x21), 0x81);
+  ASSERT_TRUE(WriteLe(dword_chip, KVL_SPACE_PLA, 0xDD00, 4, 0));
+  ASSERT_TRUE(WriteLe(dword_chip, KVL_SPACE_PLA, kDwordCommand, 2, 0x4000 | (0x4B0 / 4)));
+  EXPECT_GT(PollWhile(dword_chip, kDwordCommand, 2, 0x4000), 0);
+  EXPECT_EQ(FuseDword(st.adapter(1), 0x4B0 / 4), 0x00F0F000u);
 }
 
 TEST(EfuseWidth, ByteChipsHaveNoDwordCommandAndDwordChipsNoByteCommand) {

@@ -22,8 +22,18 @@ void EfuseByteController::Read(Space, uint32_t address, std::span<uint8_t> out) 
   CopyOut(enable_, kEfuseProgramEnable, 1, address, out);
   CopyOut(register_, kEfuseCommandData, 4, address, out);
   if (busy_reads_ > 0 && Covers(address, out.size(), kStatusByte) && --busy_reads_ == 0) {
-    register_ &= ~(kRead | kProgram);
+    if (StaysBusy()) {
+      busy_reads_ = 1;
+    } else {
+      register_ &= ~(kRead | kProgram);
+    }
   }
+}
+
+bool EfuseByteController::StaysBusy() const {
+  const auto command =
+      (register_ & kProgram) != 0 ? TransferDirection::kWrite : TransferDirection::kRead;
+  return faults_ != nullptr && faults_->StaysBusy(command);
 }
 
 void EfuseByteController::Write(Space, uint32_t address, std::span<const uint8_t> data) {
@@ -57,7 +67,12 @@ void EfuseByteController::StartCommand() {
   }
   // Program: the 0 bits of the word (marker removed) are the fuses to burn.
   if (ProgramEnabled()) {
-    array_.BurnWord(word, codec::RemoveMarker(codec::FieldOf(register_), marker));
+    uint16_t pattern = codec::RemoveMarker(codec::FieldOf(register_), marker);
+    if (faults_ != nullptr) {
+      pattern |= static_cast<uint16_t>(faults_->Unburnable(2 * word) |
+                                       (faults_->Unburnable(2 * word + 1) << 8));
+    }
+    array_.BurnWord(word, pattern);
   }
   busy_reads_ = kEfuseProgramBusyReads;
 }

@@ -8,15 +8,17 @@
 
 #include "diaglib/sim/blocks/efuse_array.h"
 #include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/faults/efuse_faults.h"
 
 namespace kvsim {
 
 class EfuseByteController : public RegisterBlock {
  public:
   // `markers_intact`: the array is in its default format, every word's marker bit reads 1. A
-  // chip programmed in another format reads 0 there.
-  EfuseByteController(EfuseArray array, bool markers_intact)
-      : array_(array), markers_intact_(markers_intact) {}
+  // chip programmed in another format reads 0 there. `faults` (may be null) outlives the
+  // controller.
+  EfuseByteController(EfuseArray array, bool markers_intact, const EfuseFaults* faults = nullptr)
+      : array_(array), markers_intact_(markers_intact), faults_(faults) {}
 
   bool Attach(Chip& chip);
 
@@ -30,9 +32,11 @@ class EfuseByteController : public RegisterBlock {
 
   void StartCommand();
   bool ProgramEnabled() const;
+  bool StaysBusy() const;
 
   EfuseArray array_;
   bool markers_intact_;
+  const EfuseFaults* faults_;
   uint32_t register_ = 0;
   int busy_reads_ = 0;
   uint8_t enable_ = 0;

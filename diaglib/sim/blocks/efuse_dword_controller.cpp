@@ -32,8 +32,26 @@ void EfuseDwordController::Read(Space, uint32_t address, std::span<uint8_t> out)
   CopyOut(bank0_, kEfuseBank0, 4, address, out);
   CopyOut(bank1_, kEfuseBank1, 4, address, out);
   if (busy_reads_ > 0 && Covers(address, out.size(), kStatusByte) && --busy_reads_ == 0) {
-    command_ &= static_cast<uint16_t>(~(kRead | kProgram));
+    if (StaysBusy()) {
+      busy_reads_ = 1;
+    } else {
+      command_ &= static_cast<uint16_t>(~(kRead | kProgram));
+    }
   }
+}
+
+bool EfuseDwordController::StaysBusy() const {
+  const auto command =
+      (command_ & kProgram) != 0 ? TransferDirection::kWrite : TransferDirection::kRead;
+  return faults_ != nullptr && faults_->StaysBusy(command);
+}
+
+uint32_t EfuseDwordController::UnburnableBits(uint32_t index) const {
+  uint32_t bits = 0;
+  for (uint32_t i = 0; faults_ != nullptr && i < 4; ++i) {
+    bits |= static_cast<uint32_t>(faults_->Unburnable(4 * index + i)) << (8 * i);
+  }
+  return bits;
 }
 
 void EfuseDwordController::Write(Space, uint32_t address, std::span<const uint8_t> data) {
@@ -65,7 +83,7 @@ void EfuseDwordController::StartCommand() {
     return;
   }
   if (ProgramEnabled()) {
-    array_.BurnDword(index, data_);
+    array_.BurnDword(index, data_ | UnburnableBits(index));
   }
   busy_reads_ = kEfuseProgramBusyReads;
 }

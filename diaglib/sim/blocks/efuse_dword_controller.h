@@ -10,6 +10,7 @@
 
 #include "diaglib/sim/blocks/efuse_array.h"
 #include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/faults/efuse_faults.h"
 
 namespace kvsim {
 
@@ -17,7 +18,9 @@ inline constexpr uint32_t kEfuseBlockDwords = 256;  // 1 KB per block
 
 class EfuseDwordController : public RegisterBlock {
  public:
-  explicit EfuseDwordController(EfuseArray array) : array_(array) {}
+  // `faults` (may be null) outlives the controller.
+  explicit EfuseDwordController(EfuseArray array, const EfuseFaults* faults = nullptr)
+      : array_(array), faults_(faults) {}
 
   bool Attach(Chip& chip);
 
@@ -35,8 +38,11 @@ class EfuseDwordController : public RegisterBlock {
 
   void StartCommand();
   bool ProgramEnabled() const;
+  bool StaysBusy() const;
+  uint32_t UnburnableBits(uint32_t index) const;
 
   EfuseArray array_;
+  const EfuseFaults* faults_;
   uint32_t data_ = 0;
   uint16_t command_ = 0;
   uint32_t bank0_ = 0;

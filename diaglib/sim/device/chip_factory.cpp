@@ -134,17 +134,19 @@ void AddIdentification(Chip& chip, const AdapterDesc& desc, const ProductModel& 
   }
 }
 
-void AddEfuse(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media) {
+void AddEfuse(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media,
+              const EfuseFaults* faults) {
   Image& image = media[Medium::kEfuse];
   if (ic.efuse == EfuseAccess::kNone || !image.valid()) {
     return;
   }
   if (ic.efuse == EfuseAccess::kByte) {
     const bool intact = desc.test_mark != TestMark::kForeignFormat;
-    chip.Own(std::make_unique<EfuseByteController>(EfuseArray(image.bytes()), intact))
+    chip.Own(std::make_unique<EfuseByteController>(EfuseArray(image.bytes()), intact, faults))
         ->Attach(chip);
   } else {
-    chip.Own(std::make_unique<EfuseDwordController>(EfuseArray(image.bytes())))->Attach(chip);
+    chip.Own(std::make_unique<EfuseDwordController>(EfuseArray(image.bytes()), faults))
+        ->Attach(chip);
   }
 }
 
@@ -158,7 +160,8 @@ std::vector<uint8_t> LotCodeBytes(const std::string& lot_code) {
   return bytes;
 }
 
-std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media) {
+std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
+                                const EfuseFaults* efuse_faults) {
   const ProductModel* product = ProductByIndex(desc.product);
   const IcModel* ic = FindIc(desc.ic_code);
   if (product == nullptr || ic == nullptr) {
@@ -169,7 +172,7 @@ std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media) {
   AddIdentification(*chip, desc, *product, *ic);
   Phy& phy = chip->InstallPhy(std::make_unique<Phy>(desc.cable_plugged));
   chip->Own(std::make_unique<PhyWindow>(phy))->Attach(*chip);
-  AddEfuse(*chip, desc, *ic, media);
+  AddEfuse(*chip, desc, *ic, media, efuse_faults);
   if (ic->family == Family::k3480 && media[Medium::kDash].valid()) {
     chip->AddRequestHandler(std::make_unique<DashItems>(media[Medium::kDash].bytes()));
   }

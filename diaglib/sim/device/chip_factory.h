@@ -7,14 +7,17 @@
 #include <memory>
 
 #include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/faults/efuse_faults.h"
 #include "diaglib/sim/media/adapter_media.h"
 #include "diaglib/sim/station/adapter_desc.h"
 
 namespace kvsim {
 
 // `desc` must be valid and `media` must hold the images MediaOf(desc) names; the chip keeps
-// views into them.
-std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media);
+// views into them. The eFuse controller asks `efuse_faults` (may be null; it must outlive the
+// chip) about injected eFuse faults.
+std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
+                                const EfuseFaults* efuse_faults = nullptr);
 
 // The 12-byte lot code register content for a six-character lot code (UTF-16LE).
 std::vector<uint8_t> LotCodeBytes(const std::string& lot_code);

@@ -10,7 +10,9 @@
 namespace kvsim {
 
 EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
-    : desc_(std::move(desc)), media_(std::move(media)), chip_(BuildChip(desc_, media_)) {
+    : desc_(std::move(desc)),
+      media_(std::move(media)),
+      chip_(BuildChip(desc_, media_, &faults_.efuse())) {
   const IcModel* ic = FindIc(desc_.ic_code);
   dash_family_ = ic != nullptr && ic->family == Family::k3480;
   for (const FaultDesc& fault : desc_.faults) {

@@ -73,8 +73,8 @@ class EmulatedAdapter {
   mutable std::mutex mutex_;
   AdapterDesc desc_;
   AdapterMedia media_;
+  FaultInjector faults_;  // before chip_: the chip's eFuse controller keeps a view of it
   std::unique_ptr<Chip> chip_;
-  FaultInjector faults_;
   TransferStats stats_;
   bool dash_family_ = false;
   bool diagnostic_ = false;

@@ -1,5 +1,6 @@
-// A fault a station can inject into an adapter: transfers that fail, or an adapter that stops
-// answering as if it had been unplugged.
+// A fault a station can inject into an adapter: transfers that fail, an adapter that stops
+// answering as if it had been unplugged, an eFuse command whose busy bit never clears, or
+// eFuse bits that will not burn.
 #ifndef KVSIM_FAULTS_FAULT_DESC_H
 #define KVSIM_FAULTS_FAULT_DESC_H
 
@@ -10,17 +11,21 @@
 
 namespace kvsim {
 
-enum class FaultKind : uint8_t { kTransfer, kUnplug };
+enum class FaultKind : uint8_t { kTransfer, kUnplug, kEfuseBusy, kEfuseUnburnable };
 enum class TransferDirection : uint8_t { kAny, kRead, kWrite };
 
 struct FaultDesc {
   FaultKind kind = FaultKind::kTransfer;
 
   // Transfer faults: which transfers count as matching.
+  // eFuse busy faults: kRead for read requests, kWrite for program requests, kAny for both.
   TransferDirection direction = TransferDirection::kAny;
   std::optional<Space> space;  // empty: both spaces (and the 3480's direct requests)
   uint16_t first = 0;          // the transfer's bytes must reach into [first, last]
-  uint16_t last = 0xFFFF;
+  uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions)
+
+  // eFuse unburnable faults: the bits of each byte in [first, last] that stay 1.
+  uint8_t bits = 0xFF;
 
   // Which matching transfers fail: `count` of them starting with the `at`-th (1-based); a
   // count of 0 means every one from the `at`-th on. With a probability above 0, each

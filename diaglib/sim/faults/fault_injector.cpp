@@ -6,6 +6,7 @@ namespace kvsim {
 
 void FaultInjector::Add(const FaultDesc& fault) {
   active_.push_back({fault, 0, std::mt19937_64(fault.seed)});
+  efuse_.Add(fault);
   if (fault.kind == FaultKind::kUnplug && fault.after <= transfers_) {
     unplugged_ = true;
   }
@@ -13,6 +14,7 @@ void FaultInjector::Add(const FaultDesc& fault) {
 
 void FaultInjector::Clear() {
   active_.clear();
+  efuse_.Clear();
   unplugged_ = false;
 }
 
@@ -65,7 +67,8 @@ bool FaultInjector::TransferFails(const TransferInfo& transfer) {
       if (transfers_ > active.desc.after) {
         unplugged_ = true;
       }
-    } else if (Matches(active.desc, transfer) && Strikes(active)) {
+    } else if (active.desc.kind == FaultKind::kTransfer && Matches(active.desc, transfer) &&
+               Strikes(active)) {
       fails = true;
     }
   }

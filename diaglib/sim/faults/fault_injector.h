@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "diaglib/sim/faults/efuse_faults.h"
 #include "diaglib/sim/faults/fault_desc.h"
 
 namespace kvsim {
@@ -28,6 +29,9 @@ class FaultInjector {
   // transfer fails. May unplug the adapter.
   bool TransferFails(const TransferInfo& transfer);
 
+  // The eFuse faults among them, for the eFuse controller.
+  const EfuseFaults& efuse() const { return efuse_; }
+
   bool unplugged() const { return unplugged_; }
   void Unplug() { unplugged_ = true; }
   // Plugged back in; unplug faults that have struck are dropped.
@@ -43,6 +47,7 @@ class FaultInjector {
   bool Strikes(Active& active);
 
   std::vector<Active> active_;
+  EfuseFaults efuse_;
   uint64_t transfers_ = 0;
   bool unplugged_ = false;
 };

@@ -60,16 +60,57 @@ bool ApplyTransferKey(std::string_view key, const std::string& value, FaultDesc*
   return false;
 }
 
+bool ParseBits(const std::string& value, FaultDesc* f) {
+  uint64_t bits = 0;
+  if (!ParseHex(value, &bits) || bits == 0 || bits > 0xFF) {
+    return false;
+  }
+  f->bits = static_cast<uint8_t>(bits);
+  return true;
+}
+
+// One key=value of a fault of `f`'s kind.
+bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  switch (f->kind) {
+    case FaultKind::kTransfer:
+      return ApplyTransferKey(key, value, f);
+    case FaultKind::kUnplug:
+      return key == "after" && ParseNumber(value, &f->after);
+    case FaultKind::kEfuseBusy:
+      return key == "cmd" && ParseEfuseCommand(value, &f->direction);
+    case FaultKind::kEfuseUnburnable:
+      return key == "pos" ? ParseAddressRange(value, f) : key == "bits" && ParseBits(value, f);
+  }
+  return false;
+}
+
+struct KindName {
+  FaultKind kind;
+  std::string_view name;
+};
+constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
+                                   {FaultKind::kUnplug, "unplug"},
+                                   {FaultKind::kEfuseBusy, "efuse-busy"},
+                                   {FaultKind::kEfuseUnburnable, "efuse-unburnable"}};
+
+bool ParseKind(std::string_view text, FaultKind* kind) {
+  for (const KindName& k : kKindNames) {
+    if (k.name == text) {
+      *kind = k.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error) {
   const size_t comma = spec.find(',');
   const std::string_view kind = spec.substr(0, comma);
   FaultDesc f;
-  if (kind == "unplug") {
-    f.kind = FaultKind::kUnplug;
-  } else if (kind != "transfer") {
-    *error = "a fault begins with transfer or unplug";
+  if (!ParseKind(kind, &f.kind)) {
+    *error = "a fault begins with transfer, unplug, efuse-busy or efuse-unburnable";
     return false;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
@@ -80,9 +121,7 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
     const size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     const std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
-    const bool ok = eq != std::string_view::npos &&
-                    (f.kind == FaultKind::kUnplug ? key == "after" && ParseNumber(value, &f.after)
-                                                  : ApplyTransferKey(key, value, &f));
+    const bool ok = eq != std::string_view::npos && ApplyKey(key, value, &f);
     if (!ok) {
       *error = "bad fault setting \"" + std::string(pair) + "\"";
       return false;
@@ -97,11 +136,21 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
 }
 
 std::string FaultSpecText(const FaultDesc& f) {
-  if (f.kind == FaultKind::kUnplug) {
-    return "unplug,after=" + std::to_string(f.after);
-  }
   char addr[24];
   std::snprintf(addr, sizeof addr, "%04X-%04X", f.first, f.last);
+  switch (f.kind) {
+    case FaultKind::kUnplug:
+      return "unplug,after=" + std::to_string(f.after);
+    case FaultKind::kEfuseBusy:
+      return std::string("efuse-busy,cmd=") + EfuseCommandName(f.direction);
+    case FaultKind::kEfuseUnburnable: {
+      char bits[8];
+      std::snprintf(bits, sizeof bits, "%02X", f.bits);
+      return std::string("efuse-unburnable,pos=") + addr + ",bits=" + bits;
+    }
+    case FaultKind::kTransfer:
+      break;
+  }
   std::string text = std::string("transfer,dir=") + DirectionName(f.direction) +
                      ",space=" + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr +
                      ",at=" + std::to_string(f.at);
@@ -120,7 +169,11 @@ std::string FaultSpecHelp() {
          "      matching transfers fail: `count` of them from the at-th on (default: the first),\n"
          "      or each one from the at-th on with probability P (seeded)\n"
          "  unplug[,after=N]\n"
-         "      the adapter stops answering after N more transfers (default 0: at once)\n";
+         "      the adapter stops answering after N more transfers (default 0: at once)\n"
+         "  efuse-busy[,cmd=read|program|any]\n"
+         "      eFuse commands of that kind (default: any) never clear their busy bit\n"
+         "  efuse-unburnable[,pos=A[-B]][,bits=HH]\n"
+         "      bits HH (hex, default FF) of eFuse bytes A to B (hex, default all) never burn\n";
 }
 
 }  // namespace kvsim

@@ -2,8 +2,12 @@
 //   transfer[,dir=read|write|any][,space=usb|pla|any][,addr=A[-B]][,at=N][,count=N|ever]
 //           [,p=P][,seed=S]
 //   unplug[,after=N]
+//   efuse-busy[,cmd=read|program|any]
+//   efuse-unburnable[,pos=A[-B]][,bits=HH]
 // "transfer" fails matching transfers (by default the first one); "unplug" makes the adapter
-// stop answering after N more successful transfers (0, the default: it is gone at once).
+// stop answering after N more successful transfers (0, the default: it is gone at once);
+// "efuse-busy" keeps the busy bit of eFuse commands set for ever; "efuse-unburnable" keeps
+// the `bits` (hex, default FF) of the eFuse bytes at positions A to B (hex) from burning.
 #ifndef KVSIM_FAULTS_FAULT_SPEC_H
 #define KVSIM_FAULTS_FAULT_SPEC_H
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "diaglib/sim/faults/fault_spec.h"
 #include "diaglib/sim/station/station.h"
 #include "diaglib/sim/station/station_json.h"
 #include "diaglib/sim/testing/test_station.h"
@@ -252,6 +253,22 @@ TEST(StationFiles, ReplaceKeepsTheOldDescriptionWhenTheNewOneIsInvalid) {
   StationDesc read;
   ASSERT_TRUE(ReadStationDesc(dir, &read, &error)) << error;
   EXPECT_EQ(read, good);
+}
+
+TEST(StationJson, EveryFaultKindSurvivesTheStationFile) {
+  StationDesc station = ThreeAdapters().station;
+  for (const char* spec :
+       {"transfer,dir=read,space=pla,addr=E612-E612,at=2,count=3", "unplug,after=7",
+        "efuse-busy,cmd=read", "efuse-unburnable,pos=0010-0013,bits=0F"}) {
+    FaultDesc fault;
+    std::string error;
+    ASSERT_TRUE(ParseFaultSpec(spec, &fault, &error)) << error;
+    station.adapters[1].faults.push_back(fault);
+  }
+  StationDesc read;
+  std::string error;
+  ASSERT_TRUE(StationFromText(StationToText(station), &read, &error)) << error;
+  EXPECT_EQ(read, station);
 }
 
 TEST(StationFiles, HostFilesFollowTheSetup) {

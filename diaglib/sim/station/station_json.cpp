@@ -35,6 +35,18 @@ Json FaultToJson(const FaultDesc& fault) {
     j["after"] = fault.after;
     return j;
   }
+  if (fault.kind == FaultKind::kEfuseBusy) {
+    j["kind"] = "efuse-busy";
+    j["command"] = EfuseCommandName(fault.direction);
+    return j;
+  }
+  if (fault.kind == FaultKind::kEfuseUnburnable) {
+    j["kind"] = "efuse-unburnable";
+    j["first"] = Hex(fault.first, 4);
+    j["last"] = Hex(fault.last, 4);
+    j["bits"] = Hex(fault.bits, 2);
+    return j;
+  }
   j["kind"] = "transfer";
   j["direction"] = DirectionName(fault.direction);
   j["space"] = fault.space ? SpaceName(*fault.space) : "any";
@@ -209,8 +221,24 @@ FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* er
     if (f.Has("seed")) {
       fault.seed = f.Number("seed", UINT64_MAX);
     }
+  } else if (kind == "efuse-busy") {
+    fault.kind = FaultKind::kEfuseBusy;
+    if (f.Has("command") && !ParseEfuseCommand(f.Text("command"), &fault.direction)) {
+      f.Fail("command", "expected read, program or any");
+    }
+  } else if (kind == "efuse-unburnable") {
+    fault.kind = FaultKind::kEfuseUnburnable;
+    if (f.Has("first")) {
+      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
+    }
+    if (f.Has("last")) {
+      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
+    }
+    if (f.Has("bits")) {
+      fault.bits = static_cast<uint8_t>(f.Number("bits", 0xFF));
+    }
   } else if (f.ok()) {
-    f.Fail("kind", "expected transfer or unplug");
+    f.Fail("kind", "expected transfer, unplug, efuse-busy or efuse-unburnable");
   }
   f.RejectUnknownKeys();
   if (f.ok()) {

@@ -78,6 +78,18 @@ bool ParseDirection(std::string_view text, TransferDirection* direction) {
   return true;
 }
 
+const char* EfuseCommandName(TransferDirection command) {
+  return command == TransferDirection::kWrite ? "program" : DirectionName(command);
+}
+
+bool ParseEfuseCommand(std::string_view text, TransferDirection* command) {
+  if (text == "program") {
+    *command = TransferDirection::kWrite;
+    return true;
+  }
+  return text != "write" && ParseDirection(text, command);
+}
+
 const char* SpaceName(Space space) {
   return space == Space::kPla ? "pla" : "usb";
 }

@@ -20,6 +20,9 @@ std::string MacText(const std::array<uint8_t, 6>& mac);  // "ACDE48000001"
 
 const char* DirectionName(TransferDirection direction);
 bool ParseDirection(std::string_view text, TransferDirection* direction);
+// eFuse commands of a busy fault: "read" (kRead), "program" (kWrite) or "any".
+const char* EfuseCommandName(TransferDirection command);
+bool ParseEfuseCommand(std::string_view text, TransferDirection* command);
 const char* SpaceName(Space space);
 bool ParseSpace(std::string_view text, std::optional<Space>* space);  // "usb", "pla", "any"
 

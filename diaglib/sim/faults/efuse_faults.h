@@ -1,0 +1,33 @@
+// The eFuse faults active on one adapter, as its eFuse controller asks about them: a command
+// whose busy bit never clears, and fuses that will not burn.
+#ifndef KVSIM_FAULTS_EFUSE_FAULTS_H
+#define KVSIM_FAULTS_EFUSE_FAULTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "diaglib/sim/faults/fault_desc.h"
+
+namespace kvsim {
+
+class EfuseFaults {
+ public:
+  // Keeps faults of kind kEfuseBusy and kEfuseUnburnable; others are not its business.
+  void Add(const FaultDesc& fault);
+  void Clear() { faults_.clear(); }
+
+  // True when a request of `command` (kRead: read, kWrite: program) stays busy for ever.
+  bool StaysBusy(TransferDirection command) const;
+  // The bits of eFuse byte `position` that stay 1 whatever is burnt.
+  uint8_t Unburnable(size_t position) const;
+
+ private:
+  std::vector<FaultDesc> faults_;
+};
+
+bool IsEfuseFault(const FaultDesc& fault);
+
+}  // namespace kvsim
+
+#endif  // KVSIM_FAULTS_EFUSE_FAULTS_H

@@ -1,0 +1,51 @@
+#include "patch/efuse/efuse_poll.h"
+
+#include <algorithm>
+
+#include "patch/device/guarded_access.h"
+#include "patch/device/register_type.h"
+#include "patch/efuse/efuse_registers.h"
+#include "patch/run/print.h"
+
+namespace {
+
+enum PollOutcome : uint8_t { POLL_DONE = 0, POLL_READ_FAILED = 1, POLL_TIMED_OUT = 2 };
+
+PollOutcome Poll(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
+                 uint32_t busyBit) {
+  for (uint32_t reads = 0; reads < kEfusePollReads; ++reads) {
+    uint8_t bytes[4] = {};
+    if (ReadRegs(context, adapter, REG_PLA, address, bytes, width) == 0) {
+      return POLL_READ_FAILED;
+    }
+    const uint32_t value =
+        bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    if ((value & busyBit) == 0) {
+      return POLL_DONE;
+    }
+  }
+  return POLL_TIMED_OUT;
+}
+
+}  // namespace
+
+uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
+                          uint32_t busyBit, const EfusePollFailure& failure) {
+  const PollOutcome outcome =
+      Poll(context, adapter, address, std::min<uint16_t>(width, 4), busyBit);
+  if (outcome == POLL_DONE) {
+    return 0;
+  }
+  const char* text = outcome == POLL_READ_FAILED ? failure.readFailed : failure.timedOut;
+  if (text != nullptr) {
+    Report(context, DBG_INFO, kColorRed, "%s", text);
+  }
+  return failure.code;
+}
+
+uint32_t EfuseFailure(IoRequest* context, uint32_t code) {
+  if (code != 0 && context->DeviceLost != 0) {
+    context->Efuse.EfuseDeviceLost = 1;
+  }
+  return code;
+}

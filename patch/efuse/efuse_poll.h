@@ -1,0 +1,25 @@
+// Waiting for an eFuse command: its busy bit is read back to back until the chip clears it,
+// at most kEfusePollReads times.
+#ifndef PATCH_EFUSE_EFUSE_POLL_H
+#define PATCH_EFUSE_EFUSE_POLL_H
+
+#include <cstdint>
+
+#include "patch/run/io_request.h"
+
+// What a failed wait reports (a null text: nothing) and returns.
+struct EfusePollFailure {
+  const char* readFailed;
+  const char* timedOut;
+  uint32_t code;
+};
+
+// Reads `width` (at most 4) bytes of the PLA register at `address` while `busyBit` is set.
+// 0 once it is clear; otherwise reports and returns `failure.code`.
+uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
+                          uint32_t busyBit, const EfusePollFailure& failure);
+
+// Marks the eFuse access lost when a failure met a lost adapter; returns `code`.
+uint32_t EfuseFailure(IoRequest* context, uint32_t code);
+
+#endif  // PATCH_EFUSE_EFUSE_POLL_H
