@@ -159,6 +159,15 @@ bool EmulatedAdapter::ExtDebugFlag(uint32_t flag) {
   return true;
 }
 
+void EmulatedAdapter::Restart() {
+  std::lock_guard lock(mutex_);
+  chip_->PowerOn();
+  diagnostic_ = false;
+  programming_ = false;
+  phy_access_ = false;
+  ++restarts_;
+}
+
 TransferStats EmulatedAdapter::stats() const {
   std::lock_guard lock(mutex_);
   return stats_;
@@ -182,6 +191,11 @@ bool EmulatedAdapter::programming_mode() const {
 bool EmulatedAdapter::phy_access() const {
   std::lock_guard lock(mutex_);
   return phy_access_;
+}
+
+uint32_t EmulatedAdapter::restarts() const {
+  std::lock_guard lock(mutex_);
+  return restarts_;
 }
 
 void EmulatedAdapter::AddFault(const FaultDesc& fault) {
