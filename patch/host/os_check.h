@@ -7,11 +7,9 @@
 
 #include "platform/host_profile.h"
 
-// Codes of OsVersion.
+// OsVersion codes: XP is the oldest system the driver packages know; 7 stands for every major
+// version above 6 (Windows 10 and later).
 inline constexpr uint32_t kOsVersionXp = 2;
-inline constexpr uint32_t kOsVersionVista = 4;
-inline constexpr uint32_t kOsVersionWin7 = 5;
-inline constexpr uint32_t kOsVersionWin8 = 6;
 inline constexpr uint32_t kOsVersionWin10 = 7;
 
 // True for major versions above 5 and for 5.x with x above 0; false for 5.0, older systems and
