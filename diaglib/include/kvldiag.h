@@ -22,6 +22,11 @@ extern "C" {
 #define KVL_SPACE_PLA 1
 #define KVL_DASH_DIRECT_TAG 0x3320 /* first word of a 3480-family direct request */
 #define KVL_EXT_DBG_HARD_RESET 4   /* API_UsbExtDbgFlag: request a USB hard reset */
+/* The library's part of a listed device entry holds, from this offset within LibraryPrivate,
+ * the adapter's PnP device instance ID: NUL-terminated UTF-16 text of at most
+ * KVL_INSTANCE_ID_CHARS - 1 characters. The device console tool names the adapter by it. */
+#define KVL_INSTANCE_ID_OFFSET 8
+#define KVL_INSTANCE_ID_CHARS 196
 
 /* One adapter as the library describes it. Wide texts are UTF-16, as the library's
  * Windows peers write them. Little-endian. */
@@ -57,6 +62,8 @@ static_assert(offsetof(KvlDeviceEntry, UsbVendorId) == 616, "device entry layout
 static_assert(offsetof(KvlDeviceEntry, PortNo) == 620, "device entry layout");
 static_assert(offsetof(KvlDeviceEntry, HubNo) == 622, "device entry layout");
 static_assert(sizeof(KvlRegRequest) == 4102, "register request is 4102 bytes");
+static_assert(KVL_INSTANCE_ID_OFFSET + 2 * KVL_INSTANCE_ID_CHARS <= 400,
+              "instance ID fits the library's part");
 #else
 _Static_assert(sizeof(KvlDeviceEntry) == KVL_DEVICE_ENTRY_SIZE, "device entry is 1024 bytes");
 _Static_assert(sizeof(KvlRegRequest) == 4102, "register request is 4102 bytes");

@@ -25,6 +25,20 @@ std::string PathText(const KvlDeviceEntry& entry) {
   return text;
 }
 
+// The instance ID in the library's part of the record: little-endian UTF-16, NUL-terminated.
+std::string InstanceIdText(const KvlDeviceEntry& entry) {
+  const uint8_t* id = entry.LibraryPrivate + KVL_INSTANCE_ID_OFFSET;
+  std::string text;
+  for (size_t i = 0; i < KVL_INSTANCE_ID_CHARS; ++i) {
+    const uint16_t c = static_cast<uint16_t>(id[2 * i] | id[2 * i + 1] << 8);
+    if (c == 0) {
+      return text;
+    }
+    text += static_cast<char>(c);
+  }
+  return "(no terminating NUL)";
+}
+
 TEST(Api, ListingNamesEveryAdapterAndInfoFillsTheRest) {
   TestStation st({"chip=KVL3330vA,hub=2,port=5,mac=001122334455,desc=Bench NIC",
                   "chip=KVL3360,kind=3,vid=0bda"});
@@ -37,6 +51,8 @@ TEST(Api, ListingNamesEveryAdapterAndInfoFillsTheRest) {
   EXPECT_EQ(table[1].UsbVendorId, 0x0BDA);
   EXPECT_EQ(table[0].Handle, 0u);
   EXPECT_EQ(table[0].HubNo, 0u) << "hub and port come with the adapter information";
+  EXPECT_EQ(InstanceIdText(table[0]), st.adapter(0).desc().instance_id);
+  EXPECT_EQ(InstanceIdText(table[1]), "USB\\VID_0BDA&PID_3360\\ACDE48000002");
 
   KvlDeviceEntry d = table[0];
   d.Handle = API_Open(d.DevicePath);

@@ -55,5 +55,36 @@ TEST(Concurrency, ThreadsOnDifferentAdaptersDoNotDisturbEachOther) {
   }
 }
 
+// The parallel job restarts each adapter at its end while other adapters are still at work.
+TEST(Concurrency, RestartingOneAdapterLeavesTheOthersAtWork) {
+  TestStation st({"chip=KVL3330vA", "chip=KVL3360"});
+  constexpr int kRounds = 300;
+  KvlDeviceEntry working = OpenDevice(0);
+  std::atomic<int> mismatches{0};
+  std::thread worker([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      const uint32_t value = static_cast<uint32_t>(0x5A000000 | round);
+      if (!WriteLe(working, KVL_SPACE_USB, 0x2000, 4, value) ||
+          ReadLe(working, KVL_SPACE_USB, 0x2000, 4) != value) {
+        ++mismatches;
+      }
+    }
+  });
+  std::thread restarter([&] {
+    for (int round = 0; round < 50; ++round) {
+      KvlDeviceEntry d = OpenDevice(1);
+      st.station().RaiseRestart(1);
+      if (API_IsLink(&d) != 0 || API_Close(d.Handle) == 0) {
+        ++mismatches;  // the old handle must be dead, and still close
+      }
+    }
+  });
+  worker.join();
+  restarter.join();
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(st.adapter(0).restarts(), 0u);
+  EXPECT_EQ(st.adapter(1).restarts(), 50u);
+}
+
 }  // namespace
 }  // namespace kvsim

@@ -34,6 +34,13 @@ void EmulatedAdapter::DescribeForList(KvlDeviceEntry& entry) const {
   }
   entry.DeviceKind = desc_.device_kind;
   entry.UsbVendorId = desc_.vid;
+  // The instance ID, in the library's part of the record, for the device console tool.
+  uint8_t* id = entry.LibraryPrivate + KVL_INSTANCE_ID_OFFSET;
+  std::memset(id, 0, 2 * KVL_INSTANCE_ID_CHARS);
+  const size_t chars = std::min<size_t>(desc_.instance_id.size(), KVL_INSTANCE_ID_CHARS - 1);
+  for (size_t i = 0; i < chars; ++i) {
+    id[2 * i] = static_cast<uint8_t>(desc_.instance_id[i]);
+  }
 }
 
 bool EmulatedAdapter::DescribeInfo(KvlDeviceEntry& entry) const {
@@ -154,6 +161,15 @@ bool EmulatedAdapter::ExtDebugFlag(uint32_t flag) {
   return true;
 }
 
+void EmulatedAdapter::Restart() {
+  std::lock_guard lock(mutex_);
+  chip_->PowerOn();
+  diagnostic_ = false;
+  programming_ = false;
+  phy_access_ = false;
+  ++restarts_;
+}
+
 TransferStats EmulatedAdapter::stats() const {
   std::lock_guard lock(mutex_);
   return stats_;
@@ -177,6 +193,11 @@ bool EmulatedAdapter::programming_mode() const {
 bool EmulatedAdapter::phy_access() const {
   std::lock_guard lock(mutex_);
   return phy_access_;
+}
+
+uint32_t EmulatedAdapter::restarts() const {
+  std::lock_guard lock(mutex_);
+  return restarts_;
 }
 
 void EmulatedAdapter::AddFault(const FaultDesc& fault) {

@@ -42,6 +42,10 @@ class EmulatedAdapter {
   bool SetProgrammingMode(bool on);
   bool SetPhyAccess(bool on);
   bool ExtDebugFlag(uint32_t flag);
+  // The driver stops and starts the device again (the device console tool's restart): the chip
+  // comes up from power-on, its blocks loading what they load at power-up, and the driver's
+  // modes end.
+  void Restart();
 
   // --- What tests may look at and change.
   TransferStats stats() const;
@@ -49,6 +53,7 @@ class EmulatedAdapter {
   bool diagnostic_mode() const;
   bool programming_mode() const;
   bool phy_access() const;
+  uint32_t restarts() const;  // restarts carried out in this process
   void AddFault(const FaultDesc& fault);
   void ClearFaults();
   void Unplug();
@@ -80,6 +85,7 @@ class EmulatedAdapter {
   bool diagnostic_ = false;
   bool programming_ = false;
   bool phy_access_ = false;
+  uint32_t restarts_ = 0;
 };
 
 }  // namespace kvsim

@@ -51,8 +51,10 @@ std::string ValidateHostFacts(const AdapterDesc& desc) {
       !PrintableAscii(desc.device_path)) {
     return "device_path: must be 1 to 199 printable ASCII characters";
   }
-  if (desc.instance_id.empty() || !PrintableAscii(desc.instance_id)) {
-    return "instance_id: must be printable ASCII text";
+  if (desc.instance_id.empty() || desc.instance_id.size() >= KVL_INSTANCE_ID_CHARS ||
+      !PrintableAscii(desc.instance_id)) {
+    return "instance_id: must be 1 to " + std::to_string(KVL_INSTANCE_ID_CHARS - 1) +
+           " printable ASCII characters";
   }
   if (desc.description.size() >= KVL_DESCRIPTION_CHARS || !PrintableAscii(desc.description)) {
     return "description: must be at most 199 printable ASCII characters";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diaglib/sim/catalog/chip_catalog.h"
+#include "kvldiag.h"
 
 namespace kvsim {
 namespace {
@@ -81,10 +82,14 @@ TEST(AdapterSpec, DefaultsDependOnPlaceInStation) {
 
 TEST(AdapterSpec, BadSpecsSayWhatIsWrong) {
   struct Case {
-    const char* spec;
+    std::string spec;
     const char* message;
   };
+  // The instance ID must reach the library's device record whole: the restart tool names the
+  // adapter by it.
+  const std::string longId(KVL_INSTANCE_ID_CHARS, 'A');
   const Case cases[] = {
+      {"chip=KVL3330vA,instance=" + longId, "instance_id: must be 1 to 195 printable ASCII"},
       {"", "\"\" is not key=value"},
       {"hub=1", "chip= is required"},
       {"chip=KVL9999", "unknown chip \"KVL9999\""},

@@ -26,8 +26,12 @@ std::shared_ptr<Station> Station::Open(const std::string& dir, std::string* erro
         return nullptr;
       }
     }
-    station->adapters_.push_back(
-        std::make_unique<EmulatedAdapter>(desc.adapters[i], std::move(media)));
+    RestartCounter counter = RestartCounter::MapFile(RestartCounterPath(dir, i), error);
+    if (!counter.valid()) {
+      return nullptr;
+    }
+    station->AddAdapter(std::make_unique<EmulatedAdapter>(desc.adapters[i], std::move(media)),
+                        std::move(counter));
   }
   return station;
 }
@@ -43,15 +47,24 @@ std::shared_ptr<Station> Station::InMemory(const StationDesc& desc, std::string*
     for (const MediumSpec& medium : MediaOf(adapter)) {
       media[medium.medium] = Image::InMemory(FactoryContent(adapter, medium));
     }
-    station->adapters_.push_back(std::make_unique<EmulatedAdapter>(adapter, std::move(media)));
+    station->AddAdapter(std::make_unique<EmulatedAdapter>(adapter, std::move(media)),
+                        RestartCounter::InMemory());
   }
   return station;
 }
 
+void Station::AddAdapter(std::unique_ptr<EmulatedAdapter> adapter, RestartCounter counter) {
+  // Restarts raised before this process opened the station are behind it: its adapters start
+  // from power-on anyway.
+  restarts_seen_.push_back(counter.Load());
+  restart_counters_.push_back(std::move(counter));
+  adapters_.push_back(std::move(adapter));
+}
+
 // Windows compares device paths without regard to letter case.
-EmulatedAdapter* Station::FindByPath(const uint16_t* device_path) {
-  for (auto& adapter : adapters_) {
-    const std::string& path = adapter->desc().device_path;
+std::optional<size_t> Station::FindByPath(const uint16_t* device_path) const {
+  for (size_t index = 0; index < adapters_.size(); ++index) {
+    const std::string& path = adapters_[index]->desc().device_path;
     size_t i = 0;
     for (; i < path.size() && i < KVL_DEVICE_PATH_CHARS; ++i) {
       const uint16_t c = device_path[i];
@@ -60,20 +73,36 @@ EmulatedAdapter* Station::FindByPath(const uint16_t* device_path) {
       }
     }
     if (i == path.size() && i < KVL_DEVICE_PATH_CHARS && device_path[i] == 0) {
-      return adapter.get();
+      return index;
     }
   }
-  return nullptr;
+  return std::nullopt;
+}
+
+void Station::CatchUpRestart(size_t index) {
+  const uint64_t raised = restart_counters_[index].Load();
+  if (raised == restarts_seen_[index]) {
+    return;
+  }
+  restarts_seen_[index] = raised;
+  adapters_[index]->Restart();
+  for (auto& [number, handle] : handles_) {
+    if (handle.adapter == index) {
+      handle.live = false;
+    }
+  }
 }
 
 uint64_t Station::OpenHandle(const uint16_t* device_path) {
-  EmulatedAdapter* adapter = device_path != nullptr ? FindByPath(device_path) : nullptr;
-  if (adapter == nullptr || !adapter->Present()) {
+  const std::optional<size_t> index =
+      device_path != nullptr ? FindByPath(device_path) : std::nullopt;
+  if (!index || !adapters_[*index]->Present()) {
     return KVL_INVALID_HANDLE;
   }
   std::lock_guard lock(handles_mutex_);
+  CatchUpRestart(*index);
   const uint64_t handle = next_handle_++;
-  handles_[handle] = adapter;
+  handles_[handle] = {*index, true};
   return handle;
 }
 
@@ -85,12 +114,24 @@ bool Station::CloseHandle(uint64_t handle) {
 EmulatedAdapter* Station::FindByHandle(uint64_t handle) {
   std::lock_guard lock(handles_mutex_);
   auto it = handles_.find(handle);
-  return it == handles_.end() ? nullptr : it->second;
+  if (it == handles_.end()) {
+    return nullptr;
+  }
+  CatchUpRestart(it->second.adapter);
+  return it->second.live ? adapters_[it->second.adapter].get() : nullptr;
 }
 
 size_t Station::open_handles() const {
   std::lock_guard lock(handles_mutex_);
   return handles_.size();
+}
+
+uint64_t Station::RaiseRestart(size_t index) {
+  return restart_counters_.at(index).Raise();
+}
+
+uint64_t Station::restart_count(size_t index) const {
+  return restart_counters_.at(index).Load();
 }
 
 }  // namespace kvsim
