@@ -1,5 +1,6 @@
 #include "patch/adapter/run_info_command.h"
 
+#include "patch/adapter/adapter_search.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/help.h"
 #include "patch/run/print.h"
@@ -17,6 +18,16 @@ uint32_t NotBuilt(IoRequest* context, const char* message) {
   return PG_FAILED;
 }
 
+// The search with identification prints the listing. The adapters stay open for the caller.
+uint32_t ListCommand(IoRequest* context) {
+  if (const uint32_t code = SearchAdapters(context, SearchMode::kIdentify)) {
+    // The search has printed the code's result line.
+    Report(context, DBG_ALWAYS, kColorRed, "Search NIC Adapter Failed!!!\n");
+    return code;
+  }
+  return E_PG_COMMAND_OTHER;
+}
+
 }  // namespace
 
 uint32_t RunInfoCommand(IoRequest* context) {
@@ -27,7 +38,7 @@ uint32_t RunInfoCommand(IoRequest* context) {
     case CMD_MAKE_ISO:
       return NotBuilt(context, kImageCommandMissing);
     case CMD_LIST:
-      return NotBuilt(context, kListCommandMissing);
+      return ListCommand(context);
     default:
       return 0;
   }

@@ -15,6 +15,9 @@ struct EfuseTable {
   std::array<uint8_t, kEfuseMaxBytes> EfuseBk0Image;
   std::array<uint8_t, kEfuseMaxBytes> EfuseBk1Image;
   uint32_t EfuseDeviceLost;
+  // Set: the marker-bit scan of an untested chip's unused eFuse words is passed over. No
+  // option sets it; the programming mark is always read with it clear.
+  uint32_t EfuseSkipMarker;
   // The node ID this run wrote into the eFuse, with its flag set by the writer; the live
   // address registers are loaded from it afterwards.
   std::array<uint8_t, 6> NodeId;

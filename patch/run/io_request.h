@@ -20,6 +20,7 @@ inline constexpr uint32_t kAdapterSlots = 128;
 // Enumeration stops at this many adapters.
 inline constexpr uint32_t kMaxAdapters = 16;
 inline constexpr uint32_t kProgramNameChars = 260;
+inline constexpr uint32_t kRetryWaitMs = 1000;
 
 // The vendor's PCI vendor ID, shown in the last landmark tag.
 inline constexpr uint16_t kVendorPciId = 0x1E4D;
@@ -173,6 +174,10 @@ struct IoRequest {
   int32_t GuiMode;
   uint32_t EngineeringSample;
 
+  // Wait between attempts of a failed library call (adapter information, bcdDevice, TCR).
+  // kRetryWaitMs in a run; tests shorten it.
+  uint32_t RetryWaitMs;
+
   uint32_t DbgMsgLevel;
   uint32_t DbgMsgValue;  // /dbgmsg
   uint32_t DbgMsgGiven;
@@ -197,7 +202,8 @@ static_assert(std::is_trivially_copyable_v<Adapter>);
 static_assert(sizeof(KvlDeviceEntry) == KVL_DEVICE_ENTRY_SIZE);
 static_assert(sizeof(IoRequest::IoDevices) == kAdapterSlots * KVL_DEVICE_ENTRY_SIZE);
 
-// Zero-fills `context`, writes the landmark tags, the default message mask and the log.
+// Zero-fills `context`, writes the landmark tags, the default message mask, the retry wait
+// and the log.
 void InitIoRequest(IoRequest& context, FILE* logFile);
 
 // A new zero-filled context on the heap, initialised as above; null when out of memory.

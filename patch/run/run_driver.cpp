@@ -4,7 +4,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "patch/adapter/adapter_close.h"
+#include "patch/adapter/adapter_search.h"
+#include "patch/adapter/adapter_selection.h"
+#include "patch/adapter/close_adapter.h"
 #include "patch/adapter/run_info_command.h"
+#include "patch/host/adapter_restart.h"
+#include "patch/host/os_check.h"
+#include "patch/host/power_check.h"
+#include "patch/host/selective_suspend.h"
 #include "patch/run/banner.h"
 #include "patch/run/brand.h"
 #include "patch/run/command_codes.h"
@@ -26,7 +34,12 @@ struct Run {
   // Adapters whose results go into the record: [first, last).
   uint32_t first = 0;
   uint32_t last = 0;
+  // The run started over after the selective-suspend repair (at most once).
+  bool secondPass = false;
 };
+
+// The DASH chip's IC code.
+constexpr int32_t kDashIcCode = 12;
 
 bool EqualsNoCase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -124,16 +137,144 @@ bool IsEarlyInfoCommand(int32_t command) {
   return command == CMD_HELP || command == CMD_MAKE_ISO;
 }
 
-// Stands where the host checks, the adapter search and the jobs go: never claims success
-// for work that was not done.
-uint32_t AdapterWorkStep(Run& run) {
+uint32_t OsCheckStep(IoRequest& context) {
+  if (IsOsSupported() && GetOsVersionCode(context.OsVersion)) {
+    return 0;
+  }
+  Report(&context, DBG_INFO, kColorRed, " Not Support This OS! \n");
+  PrintResultIfLogged(context, E_PG_OS_NOT_SUPPORT);
+  return E_PG_OS_NOT_SUPPORT;
+}
+
+// Restarts every adapter so that their drivers take the new setting. The handles are closed
+// by the restarts.
+uint32_t RestartAdapters(IoRequest& context) {
+  if (const uint32_t code = SearchAdapters(&context, SearchMode::kOpenOnly)) {
+    // The search has printed the code's result line.
+    ConsolePrint(&context, DBG_ALWAYS, kColorRed, "Get Adapter Info Failed!!!\n");
+    LogPrint(&context, DBG_ALWAYS, context.LogFile, "Get Adapter Info Failed!!!\n\n");
+    CloseEveryAdapter(&context);
+    return code;
+  }
+  for (int32_t i = 0; i < context.AdapterCount; ++i) {
+    ResetKvnAdapter(&context, &context.Adapters[static_cast<size_t>(i)]);
+  }
+  context.AdapterCount = 0;
+  return 0;
+}
+
+// A selective-suspend setting switched off takes effect only after the adapters restart;
+// under /sptool the run then starts over once by itself, otherwise the caller must run the
+// tool again. Sets `restart` when the run is to start over.
+uint32_t SelectiveSuspendStep(Run& run, bool& restart) {
   IoRequest& context = *run.context;
-  Report(&context, DBG_ALWAYS, kColorRed, "%s", kAdapterWorkMissing);
+  if (context.GuiMode != 0 || DisableSelectiveSuspend(&context)) {
+    return 0;
+  }
+  Report(&context, DBG_INFO, kColorRed, "Must disable NIC selective suspend feature !!!\n");
+  Report(&context, DBG_INFO, 0, "Disable selective suspend automatically ...\n");
+  Report(&context, DBG_INFO, 0, "Please run PG tool again\n");
+  if (const uint32_t code = RestartAdapters(context)) {
+    return code;
+  }
+  if (context.Flags.Sptool != 0 && !run.secondPass) {
+    restart = true;
+    return 0;
+  }
+  PrintResultIfLogged(context, E_PG_REGISTRY_ERROR);
+  return E_PG_REGISTRY_ERROR;
+}
+
+uint32_t ListingStep(IoRequest& context) {
+  const uint32_t result = RunInfoCommand(&context);
+  CloseEveryAdapter(&context);
+  return result;
+}
+
+uint32_t SearchStep(IoRequest& context) {
+  const uint32_t result = SearchAdapters(&context, SearchMode::kIdentify);
+  if (result != 0) {
+    // The search has printed the code's result line.
+    Report(&context, DBG_ALWAYS, kColorRed, "Search NIC Adapter Failed!!!\n");
+    CloseEveryAdapter(&context);
+  }
+  return result;
+}
+
+uint32_t NicIndexStep(IoRequest& context) {
+  const uint32_t result = CheckNicIndex(&context, static_cast<uint32_t>(context.AdapterCount));
+  if (result != 0) {
+    ConsolePrint(&context, DBG_ALWAYS, 0, "Type '%s /?' for more information\n",
+                 context.ProgramName.data());
+    PrintResultIfLogged(context, result);
+    CloseEveryAdapter(&context);
+  }
+  return result;
+}
+
+// DASH-family adapters are worked on one at a time.
+void KeepDashSerial(IoRequest& context) {
+  for (int32_t i = 0; i < context.AdapterCount; ++i) {
+    if (context.Adapters[static_cast<size_t>(i)].IcCode == kDashIcCode) {
+      context.Parallel = 0;
+    }
+  }
+}
+
+// Stands where the serial and parallel adapter jobs go: every selected adapter is recorded as
+// failed, so nothing claims work that was not done.
+uint32_t AdapterJobNotBuilt(Run& run) {
+  IoRequest& context = *run.context;
+  Report(&context, DBG_ALWAYS, kColorRed, "%s", kAdapterJobMissing);
+  for (uint32_t i = run.first; i < run.last && i < kAdapterSlots; ++i) {
+    context.Results[i] = PG_FAILED;
+    CloseAdapter(&context, &context.Adapters[i]);
+  }
   PrintResultIfLogged(context, PG_FAILED);
   return PG_FAILED;
 }
 
-uint32_t RunSteps(Run& run) {
+uint32_t JobStep(Run& run) {
+  IoRequest& context = *run.context;
+  const AdapterSelection selection = SelectAdapters(&context);
+  run.first = selection.first;
+  run.last = selection.last;
+  Report(&context, DBG_INFO, kColorDarkYellow, "%s",
+         context.Parallel != 0 ? " --- Parallel ---\n" : " --- Serial ---\n");
+  return AdapterJobNotBuilt(run);
+}
+
+// The work after the options: host checks, information commands, the adapters.
+uint32_t HostAndAdapterSteps(Run& run, bool& restart) {
+  IoRequest& context = *run.context;
+  if (const uint32_t result = OsCheckStep(context)) {
+    return result;
+  }
+  if (IsEarlyInfoCommand(context.Command)) {
+    return RunInfoCommand(&context);
+  }
+  // The power check prints its own result line.
+  if (const uint32_t result = CheckPowerStatus(&context)) {
+    return result;
+  }
+  if (const uint32_t result = SelectiveSuspendStep(run, restart); result != 0 || restart) {
+    return result;
+  }
+  if (context.Command == CMD_LIST) {
+    return ListingStep(context);
+  }
+  if (const uint32_t result = SearchStep(context)) {
+    return result;
+  }
+  if (const uint32_t result = NicIndexStep(context)) {
+    return result;
+  }
+  KeepDashSerial(context);
+  return JobStep(run);
+}
+
+// One pass from the options on. `restart`: the run is to start over with a fresh context.
+uint32_t RunPass(Run& run, bool& restart) {
   if (uint32_t result = ParseStep(run); result != 0) {
     return result;
   }
@@ -142,10 +283,19 @@ uint32_t RunSteps(Run& run) {
     return result;
   }
   ApplyMessageLevel(*run.context);
-  if (IsEarlyInfoCommand(run.context->Command)) {
-    return RunInfoCommand(run.context.get());
+  return HostAndAdapterSteps(run, restart);
+}
+
+uint32_t RunSteps(Run& run) {
+  for (;;) {
+    bool restart = false;
+    const uint32_t result = RunPass(run, restart);
+    if (!restart) {
+      return result;
+    }
+    run.secondPass = true;
+    InitIoRequest(*run.context, run.log);
   }
-  return AdapterWorkStep(run);
 }
 
 bool AnyAdapterFailed(const IoRequest& context) {

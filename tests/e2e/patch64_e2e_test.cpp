@@ -91,14 +91,17 @@ TEST_F(Patch64, WithoutLogOptionNoRecord) {
   EXPECT_EQ(run.log, "Parse arguments Failed!\nPlease refer to the help message!\n");
 }
 
-TEST_F(Patch64, BuiltInJobSaysAdapterWorkIsMissing) {
+// The library creates its default station (one adapter) in the working directory; the job
+// itself is not built yet, so adapter 0 must be recorded as failed.
+TEST_F(Patch64, BuiltInJobSaysTheAdapterJobIsMissing) {
   Outcome run = Run({});
   EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.console.find("Adapter work is not built yet: nothing was done.\n"),
+  EXPECT_NE(run.console.find("Adapter job is not built yet: nothing was done.\n"),
             std::string::npos);
   EXPECT_EQ(run.console.find("Windows PG Success"), std::string::npos);
+  // The listing's closing line end is always printed, even in a quiet run.
   EXPECT_EQ(run.log,
-            "Adapter work is not built yet: nothing was done.\nWindows PG Failed\n"
+            "\nAdapter job is not built yet: nothing was done.\nWindows PG Failed\n"
             "\n#00 Result = 0xFF" +
                 kRecordEnd);
 }

@@ -1,0 +1,140 @@
+#include "patch/adapter/chip_identify.h"
+
+#include <cstring>
+
+#include "kvldiag.h"
+#include "patch/adapter/chip_marks.h"
+#include "patch/adapter/product_model.h"
+#include "patch/adapter/tcr_decode.h"
+#include "patch/device/direct_access.h"
+#include "patch/device/hw_check.h"
+#include "patch/device/register_type.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+#include "patch/run/retry_wait.h"
+
+namespace {
+
+constexpr uint16_t kTcrRegister = 0xE612;      // PLA
+constexpr uint16_t kDashTcrRegister = 0x0040;  // USB, raw request
+
+uint32_t ReadBcdDevice(IoRequest* context, Adapter* adapter) {
+  for (uint32_t attempt = 1; attempt <= kIdentifyAttempts; ++attempt) {
+    uint32_t value = 0;
+    if (API_ReadbcdDevice(&adapter->Device, &value) != 0) {
+      context->BcdDevice = value;
+      Report(context, DBG_TRACE, 0, "bcdDevice = %08X\n", value);
+      return 0;
+    }
+    Report(context, DBG_ALWAYS, 0, "Get bcd Device fail! Count = %x\n", attempt);
+    if (attempt < kIdentifyAttempts) {
+      RetryWait(context);
+    }
+  }
+  Report(context, DBG_ALWAYS, kColorRed, "Can not Get bcd device!!!\n");
+  return E_PG_API_BCDDEVICE;
+}
+
+// One TCR read and what it says; `value` is what was read (0 when the read failed).
+struct TcrRead {
+  uint32_t value;
+  TcrIdentity identity;
+};
+
+TcrRead ReadPlaTcr(IoRequest* context, Adapter* adapter) {
+  uint8_t bytes[2] = {};
+  if (DirectRead(context, adapter, REG_PLA_NO_RETRY, kTcrRegister, bytes, 2) == 0) {
+    Report(context, DBG_ALWAYS, kColorYellow, "ReadUshort TCR fail\n");
+    return {0, {}};
+  }
+  const auto value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  const TcrIdentity identity = DecodeTcr(value);
+  Report(context, DBG_TRACE, 0, "TmpTCR = %X,Value = %X\n", identity.tmpTcr, value);
+  return {value, identity};
+}
+
+TcrRead ReadDashTcr(IoRequest* context, Adapter* adapter) {
+  KvlRegRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.Address = kDashTcrRegister;
+  request.Length = 4;
+  request.Space = KVL_SPACE_USB;
+  if (API_DirectReadRegister(&adapter->Device, &request) == 0) {
+    Report(context, DBG_TRACE, 0, "DashDirectRead TCR Fail!\n");
+    return {0, {}};
+  }
+  const uint32_t value = request.Data[0] | (request.Data[1] << 8) | (request.Data[2] << 16) |
+                         (static_cast<uint32_t>(request.Data[3]) << 24);
+  const TcrIdentity identity = DecodeDashTcr(value);
+  Report(context, DBG_TRACE, 0, "DashTcrValue = %X, TmpTCR = %x,ICVerID = %x\n", value,
+         identity.tmpTcr, identity.icVerId);
+  return {value, identity};
+}
+
+// Every attempt starts from an unidentified adapter.
+void ClearIdentity(IoRequest* context, Adapter* adapter) {
+  adapter->IcCode = 0;
+  adapter->TmpTCR = 0;
+  adapter->ICVerID = 0;
+  adapter->Family = 0;
+  adapter->UnknownChip = 0;
+  adapter->PCRID = 0;
+  adapter->ChipPackagingVer = 0;
+  adapter->EfuseMarkBit = 0;
+  context->FamilyBits = 0;
+}
+
+void TakeIdentity(IoRequest* context, Adapter* adapter, const TcrIdentity& identity) {
+  adapter->IcCode = identity.icCode;
+  adapter->Family = identity.family;
+  adapter->UnknownChip = identity.unknownChip ? 1 : 0;
+  adapter->TmpTCR = identity.tmpTcr;
+  adapter->ICVerID = identity.icVerId;
+  if (identity.name == nullptr) {
+    Report(context, DBG_TRACE, 0, "CHIP_KVL3480EPU\n");
+  } else if (context->Flags.ShowIcVersion != 0) {
+    Report(context, DBG_ALWAYS, 0, "%s\n", identity.name);
+  }
+}
+
+uint32_t ReadChipType(IoRequest* context, Adapter* adapter) {
+  const bool dash = context->BcdDevice == kDashBcdDeviceA || context->BcdDevice == kDashBcdDeviceB;
+  for (uint32_t attempt = 1; attempt <= kIdentifyAttempts; ++attempt) {
+    ClearIdentity(context, adapter);
+    const TcrRead read = dash ? ReadDashTcr(context, adapter) : ReadPlaTcr(context, adapter);
+    if (read.identity.identified) {
+      if (attempt > 1) {
+        Report(context, DBG_ALWAYS, kColorYellow, "Retry TCR!!! Count = %x TCRValue = 0x%X\n",
+               attempt, read.value);
+      }
+      TakeIdentity(context, adapter, read.identity);
+      return 0;
+    }
+    Report(context, DBG_ALWAYS, kColorYellow, "Get chip type fail! Count = %x TCRValue = 0x%X\n",
+           attempt, read.value);
+    if (attempt < kIdentifyAttempts) {
+      RetryWait(context);
+    }
+  }
+  Report(context, DBG_ALWAYS, kColorYellow, "Can not Get TCR!!! \n");
+  return E_PG_NOT_SUPPORT_NIC;
+}
+
+}  // namespace
+
+uint32_t IdentifyChip(IoRequest* context, Adapter* adapter) {
+  if (API_EnableKVNDiag(&adapter->Device) == 0) {
+    return E_PG_API_ENABLE_DIAG;
+  }
+  adapter->DiagEnabled = 1;
+  if (const uint32_t code = ReadBcdDevice(context, adapter)) {
+    return code;
+  }
+  if (const uint32_t code = ReadChipType(context, adapter)) {
+    return code;
+  }
+  if (const uint32_t code = GetProductModel(context, adapter)) {
+    return code;
+  }
+  return ReadChipMarks(context, adapter);
+}
