@@ -23,6 +23,10 @@ void BreakpointRegisters::PowerOn() {
   pla_.fill(0);
 }
 
+void BreakpointRegisters::SoftwareReset() {
+  pla_.fill(0);
+}
+
 uint16_t BreakpointRegisters::Word(Space space, uint32_t address) const {
   const Bytes& b = bytes(space);
   const size_t at = address - kBreakpointFirst;

@@ -2,6 +2,7 @@
 // control, 0xFC28-0xFC36 breakpoint addresses, 0xFC38 enable and, on the later chips, more
 // addresses up to 0xFC48. A breakpoint set in one of them sends the controller into the patch
 // RAM, so the tool must clear them all before it changes that RAM or hands the chip back.
+// Power-on clears them; a software reset clears the PLA side only.
 #ifndef KVSIM_BLOCKS_BREAKPOINT_REGISTERS_H
 #define KVSIM_BLOCKS_BREAKPOINT_REGISTERS_H
 
@@ -24,6 +25,8 @@ class BreakpointRegisters : public RegisterBlock {
   void Read(Space space, uint32_t address, std::span<uint8_t> out) override;
   void Write(Space space, uint32_t address, std::span<const uint8_t> data) override;
   void PowerOn() override;
+  // The USB side keeps its patch through a software reset: that patch reconnects the chip.
+  void SoftwareReset() override;
 
   // The 16-bit register at `address` (even, inside the range).
   uint16_t Word(Space space, uint32_t address) const;

@@ -176,6 +176,27 @@ TEST(Breakpoints, ArmedUntilEveryRegisterIsClear) {
   EXPECT_FALSE(armed(Space::kPla));
 }
 
+TEST(PatchRam, ASoftwareResetKeepsTheUsbPatchAndItsBreakpoints) {
+  TestStation st({"chip=KVL3330vBseries"});
+  KvlDeviceEntry d = OpenDevice(0);
+  auto load = [&] {
+    for (uint8_t space : {KVL_SPACE_PLA, KVL_SPACE_USB}) {
+      ASSERT_TRUE(WriteLe(d, space, 0xF800, 4, 0x12345678));
+      ASSERT_TRUE(WriteLe(d, space, 0xFC26, 2, 0x8000));
+    }
+  };
+  load();
+  ASSERT_TRUE(WriteLe(d, KVL_SPACE_USB, 0xD430, 2, 0x0004));  // software reset
+  EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xF800, 4), 0x12345678u);
+  EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xFC26, 2), 0x8000u);
+  EXPECT_EQ(ReadLe(d, KVL_SPACE_PLA, 0xF800, 4), 0u);
+  EXPECT_EQ(ReadLe(d, KVL_SPACE_PLA, 0xFC26, 2), 0u);
+  load();
+  ASSERT_NE(API_UsbExtDbgFlag(&d, KVL_EXT_DBG_HARD_RESET), 0u);
+  EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xF800, 4), 0u) << "a hard reset powers everything down";
+  EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xFC26, 2), 0u);
+}
+
 TEST(PowerManagement, ChipsComeUpWithPowerSavingAndTraffic) {
   for (const char* spec : {"chip=KVL3320B", "chip=KVL3330vA", "chip=KVL3330BvB", "chip=KVL3360"}) {
     SCOPED_TRACE(spec);

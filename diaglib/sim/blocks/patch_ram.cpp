@@ -25,4 +25,8 @@ void PatchRam::PowerOn() {
   pla_.fill(0);
 }
 
+void PatchRam::SoftwareReset() {
+  pla_.fill(0);
+}
+
 }  // namespace kvsim

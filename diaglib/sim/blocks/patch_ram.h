@@ -1,6 +1,6 @@
 // The instruction RAM that takes patch code, in the PLA and the USB space at 0xF800-0xFBFF. It
-// is RAM: power-on clears it. Every write it takes is logged (space, address, length), so a test
-// can see in which pieces a patch arrived.
+// is RAM: power-on clears it; a software reset clears the PLA side only. Every write it takes is
+// logged (space, address, length), so a test can see in which pieces a patch arrived.
 #ifndef KVSIM_BLOCKS_PATCH_RAM_H
 #define KVSIM_BLOCKS_PATCH_RAM_H
 
@@ -31,6 +31,8 @@ class PatchRam : public RegisterBlock {
   void Read(Space space, uint32_t address, std::span<uint8_t> out) override;
   void Write(Space space, uint32_t address, std::span<const uint8_t> data) override;
   void PowerOn() override;
+  // The USB side keeps its patch through a software reset: that patch reconnects the chip.
+  void SoftwareReset() override;
 
   std::span<const uint8_t> bytes(Space space) const { return ram(space); }
   const std::vector<PatchRamWrite>& writes() const { return writes_; }

@@ -100,10 +100,22 @@ bool Chip::Poke(Space space, uint32_t address, std::span<const uint8_t> data) {
 }
 
 void Chip::PowerOn() {
+  Restart(false);
+}
+
+void Chip::SoftwareReset() {
+  Restart(true);
+}
+
+void Chip::Restart(bool by_software) {
   usb_.PowerOn();
   pla_.PowerOn();
   for (auto& block : blocks_) {
-    block->PowerOn();
+    if (by_software) {
+      block->SoftwareReset();
+    } else {
+      block->PowerOn();
+    }
   }
   if (phy_) {
     phy_->PowerOn();
@@ -133,7 +145,7 @@ void Chip::CarryOutRequested() {
   const ChipAction action = requested_;
   requested_ = ChipAction::kNone;
   if (action == ChipAction::kReset) {
-    PowerOn();
+    SoftwareReset();
   } else if (action == ChipAction::kAutoload) {
     Autoload();
   }

@@ -29,7 +29,7 @@ class AutoloadSource {
 enum class ChipAction : uint8_t {
   kNone = 0,
   kAutoload = 1,  // replay the autoload content into the live registers
-  kReset = 2,     // back to power-on, then autoload
+  kReset = 2,     // software reset: back to power-on (what survives it aside), then autoload
 };
 
 // Takes whole requests of a form the register spaces don't serve.
@@ -94,10 +94,13 @@ class Chip {
 
   // Every register and block back to power-on values, then the autoload.
   void PowerOn();
+  // The same for a reset by software, which some blocks survive in part.
+  void SoftwareReset();
 
  private:
   RequestHandler* HandlerFor(const KvlRegRequest& request) const;
   void CarryOutRequested();
+  void Restart(bool by_software);
 
   RegisterSpace usb_;
   RegisterSpace pla_;
