@@ -168,6 +168,7 @@ struct IoRequest {
   uint8_t DriSuppPGModeVer;
   uint32_t DrvSuppPgModeApi;
   uint32_t DeviceLost;
+  uint32_t QuickWaits;  // tests: device waits keep their poll counts but take no time
 
   uint32_t Parallel;
   uint32_t LogResult;  // /log
