@@ -8,6 +8,8 @@
 //
 // Look inside an adapter (station->adapter(i)):
 //   WithChip([](kvsim::Chip& chip) { ... chip.Peek(kvsim::Space::kPla, 0xE612, bytes) ... })
+//   WithChip([](kvsim::Chip& chip) { ... chip.Find<kvsim::PatchRam>()->writes() ... })
+//     (blocks/: PatchRam, BreakpointRegisters, PowerManagement, LedRegister, ResetControl)
 //   WithMedia([](kvsim::AdapterMedia& m) { ... m[kvsim::Medium::kEfuse].bytes() ... })
 //   stats()          transfers, bytes, largest transfer, modelled device time
 //   AddFault(fault)  transfer faults and unplugging (ParseFaultSpec), Unplug(), Replug()

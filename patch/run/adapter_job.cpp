@@ -5,6 +5,9 @@
 #include "patch/adapter/driver_version.h"
 #include "patch/adapter/internal_variables.h"
 #include "patch/adapter/pg_para_check.h"
+#include "patch/device/borrow_sff.h"
+#include "patch/device/patch_code.h"
+#include "patch/device/pg_mode.h"
 #include "patch/host/driver_install.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/job_commands.h"
@@ -96,8 +99,10 @@ bool FlashBranch(const Job& job) {
     PrintResultIfLogged(c, E_PG_NOT_SUPPORT_MODE);
     return true;
   }
-  // CHIP CONTROL CALL SITE: the flash interface is borrowed from the firmware here (unless the
-  // software waveform is used) once the patch-code operations are merged.
+  if (c->Flash.FlashSwWaveform == 0 && Failed(job, KV_ISRAM_PatchPGFlash(c, job.adapter))) {
+    Report(c, DBG_ALWAYS, kColorRed, "Submit patch code for flash Failed!!!\n");
+    return false;
+  }
   if (!Failed(job, ProgramFlash(job))) {
     return true;
   }
@@ -167,10 +172,17 @@ bool PreparationSteps(const Job& job) {
 // Programming mode, patch code, the flow, and programming mode left. False when the job must
 // stop.
 bool ProgrammingSteps(const Job& job) {
-  // CHIP CONTROL CALL SITE: programming mode is entered and the patch code submitted here
-  // ("Submit patch code Failed!!!" on failure), and programming mode left after the flow, once
-  // the chip-control and patch-code operations are merged.
-  return TargetFlow(job);
+  IoRequest* c = job.context;
+  EnterPGMode(c, job.adapter);
+  if (Failed(job, KV_ISRAM_SubmitPatchCode(c, job.adapter))) {
+    Report(c, DBG_ALWAYS, kColorRed, "Submit patch code Failed!!!\n");
+    return false;
+  }
+  if (!TargetFlow(job)) {
+    return false;
+  }
+  LeavePGMode(c, job.adapter);
+  return true;
 }
 
 // Step 2: a register, PHY, reset, LED or debug command of the one selected adapter.

@@ -7,7 +7,6 @@
 
 void InitIoRequest(IoRequest& context, FILE* logFile) {
   std::memset(static_cast<void*>(&context), 0, sizeof context);
-  context.LedBlinkWaitMs = kLedBlinkWaitMs;
   context.Tag1 = kLandmarkTag1;
   context.Tag2 = kLandmarkTag2;
   context.Tag3 = kLandmarkTag3;

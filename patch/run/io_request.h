@@ -25,8 +25,6 @@ inline constexpr uint32_t kRetryWaitMs = 1000;
 // The vendor's PCI vendor ID, shown in the last landmark tag.
 inline constexpr uint16_t kVendorPciId = 0x1E4D;
 
-inline constexpr uint32_t kLedBlinkWaitMs = 50;
-
 // Landmark tags: written when the context is created and never read; they mark the
 // region boundaries in a memory dump.
 using LandmarkTag = std::array<char, 8>;
@@ -170,8 +168,7 @@ struct IoRequest {
   uint8_t DriSuppPGModeVer;
   uint32_t DrvSuppPgModeApi;
   uint32_t DeviceLost;
-  // Wait after each LED toggle of /idnt: kLedBlinkWaitMs in a run; tests shorten it.
-  uint32_t LedBlinkWaitMs;
+  uint32_t QuickWaits;  // tests: device waits keep their poll counts but take no time
 
   uint32_t Parallel;
   uint32_t LogResult;  // /log

@@ -27,7 +27,6 @@ TEST(CreateIoRequest, NewContextIsZeroBesideTagsLevelWaitAndLog) {
   EXPECT_EQ(TagText(context->Tag5), vendorTag);
   EXPECT_EQ(context->DbgMsgLevel, kDefaultDbgMsgLevel);
   EXPECT_EQ(context->RetryWaitMs, kRetryWaitMs);
-  EXPECT_EQ(context->LedBlinkWaitMs, kLedBlinkWaitMs);
   EXPECT_EQ(context->LogFile, log);
 
   // Blank out what creation sets; every other byte must be zero.
@@ -35,7 +34,6 @@ TEST(CreateIoRequest, NewContextIsZeroBesideTagsLevelWaitAndLog) {
   copy.Tag1 = copy.Tag2 = copy.Tag3 = copy.Tag4 = copy.Tag5 = LandmarkTag{};
   copy.DbgMsgLevel = 0;
   copy.RetryWaitMs = 0;
-  copy.LedBlinkWaitMs = 0;
   copy.LogFile = nullptr;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&copy);
   size_t nonZero = 0;

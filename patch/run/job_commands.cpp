@@ -1,14 +1,16 @@
 #include "patch/run/job_commands.h"
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 #include "kvldiag.h"
+#include "patch/device/breakpoints.h"
+#include "patch/device/chip_reset.h"
+#include "patch/device/device_wait.h"
 #include "patch/device/gphy_access.h"
 #include "patch/device/guarded_access.h"
+#include "patch/device/led.h"
+#include "patch/device/patch_code.h"
 #include "patch/host/adapter_restart.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
@@ -87,11 +89,15 @@ uint32_t WritePhyCommand(IoRequest* context, Adapter* adapter) {
   return result == 0 ? E_PG_COMMAND_OTHER : result;
 }
 
+// A chip that reconnects by itself after the reset needs its USB patch again.
 uint32_t SoftwareResetCommand(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_ALWAYS, 0, "Software Reset\n");
-  // CHIP CONTROL CALL SITE: breakpoints off, patch code again on reconnecting chips, then the
-  // software reset, once the chip-control operations are merged.
-  ReportNotBuilt(context, adapter, "Software reset");
+  KV_ISRAM_DisableBP(context, adapter);
+  if (context->HwSuppSwReconnect == 1) {
+    KV_USB_ISRAM_SubmitPatchCode(context, adapter);
+    KV_USB_ISRAM_ConfigBP(context, adapter);
+  }
+  SWReset(context, adapter);
   return E_PG_COMMAND_OTHER;
 }
 
@@ -103,8 +109,8 @@ uint32_t DisableEnableCommand(IoRequest* context, Adapter* adapter) {
 
 uint32_t IdentifyCommand(IoRequest* context, Adapter* adapter) {
   for (uint32_t i = 0; i < kLedBlinkCount; ++i) {
-    ReportNotBuilt(context, adapter, "LED blink");
-    std::this_thread::sleep_for(std::chrono::milliseconds(context->LedBlinkWaitMs));
+    BlinkLED(context, adapter);
+    DeviceWait(context, kLedBlinkWaitMs);
   }
   return E_PG_COMMAND_OTHER;
 }
@@ -119,7 +125,7 @@ uint32_t DebugModeCommand(IoRequest* context, Adapter* adapter) {
 
 uint32_t HardResetCommand(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_ALWAYS, 0, "Hard Reset\n");
-  ReportNotBuilt(context, adapter, "USB hard reset");
+  UsbHardReset(context, adapter);
   return E_PG_COMMAND_OTHER;
 }
 

@@ -9,8 +9,9 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/io_request.h"
 
-// /idnt toggles the LED this many times.
+// /idnt toggles the LED this many times, waiting after each toggle.
 inline constexpr uint32_t kLedBlinkCount = 100;
+inline constexpr uint32_t kLedBlinkWaitMs = 50;
 
 struct JobCommand {
   PgCommand code;

@@ -29,7 +29,7 @@ class JobRun {
     if (ParseArguments(args_->Span(), context()) != 0) {
       return false;
     }
-    context()->LedBlinkWaitMs = 0;
+    context()->QuickWaits = 1;
     return run_.Search() == 0;
   }
 

@@ -85,6 +85,7 @@ bool Chip::Write(const KvlRegRequest& request) {
     target.Write(request.Address + i, std::span(request.Data + i, end - i));
     i = end;
   }
+  CarryOutRequested();
   return true;
 }
 
@@ -93,17 +94,60 @@ bool Chip::Peek(Space space, uint32_t address, std::span<uint8_t> out) {
 }
 
 bool Chip::Poke(Space space, uint32_t address, std::span<const uint8_t> data) {
-  return this->space(space).Write(address, data);
+  const bool ok = this->space(space).Write(address, data);
+  CarryOutRequested();
+  return ok;
 }
 
 void Chip::PowerOn() {
+  Restart(false);
+}
+
+void Chip::SoftwareReset() {
+  Restart(true);
+}
+
+void Chip::Restart(bool by_software) {
   usb_.PowerOn();
   pla_.PowerOn();
   for (auto& block : blocks_) {
-    block->PowerOn();
+    if (by_software) {
+      block->SoftwareReset();
+    } else {
+      block->PowerOn();
+    }
   }
   if (phy_) {
     phy_->PowerOn();
+  }
+  requested_ = ChipAction::kNone;
+  Autoload();
+}
+
+void Chip::Autoload() {
+  if (autoload_ == nullptr || autoloading_) {
+    return;
+  }
+  autoloading_ = true;
+  autoload_->Replay(*this);
+  autoloading_ = false;
+  // A record that pokes a reset or autoload bit must not set the replay off again.
+  requested_ = ChipAction::kNone;
+}
+
+void Chip::Request(ChipAction action) {
+  if (!autoloading_ && action > requested_) {
+    requested_ = action;
+  }
+}
+
+void Chip::CarryOutRequested() {
+  const ChipAction action = requested_;
+  requested_ = ChipAction::kNone;
+  if (action == ChipAction::kReset) {
+    SoftwareReset();
+  } else if (action == ChipAction::kAutoload) {
+    Autoload();
   }
 }
 

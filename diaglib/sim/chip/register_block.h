@@ -22,6 +22,9 @@ class RegisterBlock {
 
   // Back to the state the block has after power-on or a reset.
   virtual void PowerOn() {}
+  // A reset by software (the chip's reset bit): as power-on, unless a block keeps some state
+  // through it.
+  virtual void SoftwareReset() { PowerOn(); }
 };
 
 }  // namespace kvsim

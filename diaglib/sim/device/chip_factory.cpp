@@ -2,58 +2,25 @@
 
 #include <array>
 
+#include "diaglib/sim/blocks/autoload_replay.h"
+#include "diaglib/sim/blocks/breakpoint_registers.h"
 #include "diaglib/sim/blocks/dash_items.h"
 #include "diaglib/sim/blocks/efuse_byte_controller.h"
 #include "diaglib/sim/blocks/efuse_dword_controller.h"
 #include "diaglib/sim/blocks/fixed_registers.h"
+#include "diaglib/sim/blocks/flash_borrow.h"
+#include "diaglib/sim/blocks/led_register.h"
+#include "diaglib/sim/blocks/mcu_status.h"
+#include "diaglib/sim/blocks/patch_ram.h"
 #include "diaglib/sim/blocks/phy.h"
 #include "diaglib/sim/blocks/phy_window.h"
+#include "diaglib/sim/blocks/power_management.h"
+#include "diaglib/sim/blocks/reset_control.h"
 #include "diaglib/sim/catalog/chip_catalog.h"
 #include "diaglib/sim/catalog/media_catalog.h"
 
 namespace kvsim {
 namespace {
-
-struct PowerOnValue {
-  Space space;
-  uint16_t address;
-  uint8_t width;
-  uint32_t value;
-};
-
-// Power-management and LED registers as the chips come up (the values the tool restores when
-// it leaves programming mode).
-// clang-format off
-constexpr std::array<PowerOnValue, 5> k3320PowerOn{{
-  {Space::kPla, 0xE84C, 1, 0xC0},   {Space::kPla, 0xE0C0, 2, 0x4F07},
-  {Space::kPla, 0xE0C2, 2, 0x0701}, {Space::kPla, 0xE022, 2, 0x000F},
-  {Space::kPla, 0xDD90, 2, 0x0CFF},
-}};
-constexpr std::array<PowerOnValue, 6> k3330PowerOn{{
-  {Space::kPla, 0xE84C, 1, 0x40},   {Space::kPla, 0xE0C0, 2, 0x0F87},
-  {Space::kPla, 0xE0CA, 2, 0x8007}, {Space::kPla, 0xE0CC, 2, 0x0107},
-  {Space::kPla, 0xE0CE, 2, 0x1939}, {Space::kPla, 0xDD90, 2, 0x0CFF},
-}};
-constexpr std::array<PowerOnValue, 3> k3360PowerOn{{
-  {Space::kPla, 0xE0C0, 2, 0x4043}, {Space::kPla, 0xE0CA, 2, 0x8006},
-  {Space::kPla, 0xE0CE, 2, 0x0040},
-}};
-// clang-format on
-
-template <size_t N>
-void SetPowerOn(Chip& chip, const std::array<PowerOnValue, N>& values) {
-  for (const PowerOnValue& v : values) {
-    RegisterSpace& space = chip.space(v.space);
-    if (v.width == 1) {
-      const uint8_t byte = static_cast<uint8_t>(v.value);
-      space.SetPowerOn(v.address, std::span(&byte, 1));
-    } else if (v.width == 2) {
-      space.SetPowerOn16(v.address, static_cast<uint16_t>(v.value));
-    } else {
-      space.SetPowerOn32(v.address, v.value);
-    }
-  }
-}
 
 // USB descriptor registers and the node ID in the live address registers.
 void SetIdentityPowerOn(Chip& chip, const AdapterDesc& desc, Family family) {
@@ -65,19 +32,6 @@ void SetIdentityPowerOn(Chip& chip, const AdapterDesc& desc, Family family) {
   RegisterSpace& pla = chip.space(Space::kPla);
   pla.SetPowerOn(0xC000, desc.mac);
   pla.SetPowerOn(0xD000, desc.mac);
-  switch (family) {
-    case Family::k3320:
-      SetPowerOn(chip, k3320PowerOn);
-      break;
-    case Family::k3330:
-      SetPowerOn(chip, k3330PowerOn);
-      break;
-    case Family::k3360:
-      SetPowerOn(chip, k3360PowerOn);
-      break;
-    case Family::k3480:
-      break;
-  }
 }
 
 // EEPROM interface straps as board resistors set them for the fitted part.
@@ -150,6 +104,42 @@ void AddEfuse(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMed
   }
 }
 
+// The registers the tool drives around programming: power management, LED, reset and
+// autoload, MCU status, the flash hand-over, patch RAM and breakpoints. The 3480 keeps all
+// this behind its firmware and has none of them.
+void AddChipControl(Chip& chip, const IcModel& ic, const BusyFaults* faults) {
+  if (ic.family == Family::k3480) {
+    return;
+  }
+  chip.Own(std::make_unique<PowerManagement>(ic))->Attach(chip);
+  if (ic.family != Family::k3360) {
+    chip.Own(std::make_unique<LedRegister>())->Attach(chip);
+  }
+  if (const ResetRegister* reg = ResetRegisterOf(ic)) {
+    chip.Own(std::make_unique<ResetControl>(chip, *reg, faults))->Attach();
+  }
+  chip.Own(std::make_unique<McuStatus>(faults))->Attach(chip);
+  chip.Own(std::make_unique<FlashBorrow>(faults))->Attach(chip);
+  chip.Own(std::make_unique<PatchRam>())->Attach(chip);
+  chip.Own(std::make_unique<BreakpointRegisters>())->Attach(chip);
+}
+
+void AddAutoload(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media) {
+  if (ic.family == Family::k3480) {
+    return;
+  }
+  std::span<const uint8_t> eeprom;
+  if (media[Medium::kEeprom].valid()) {
+    eeprom = media[Medium::kEeprom].bytes();
+  }
+  std::span<const uint8_t> efuse;
+  if (media[Medium::kEfuse].valid()) {
+    efuse = media[Medium::kEfuse].bytes();
+  }
+  chip.SetAutoloadSource(std::make_unique<AutoloadReplay>(eeprom, efuse, EfuseMainAreaOf(desc, ic),
+                                                          ic.family == Family::k3360));
+}
+
 }  // namespace
 
 std::vector<uint8_t> LotCodeBytes(const std::string& lot_code) {
@@ -161,7 +151,7 @@ std::vector<uint8_t> LotCodeBytes(const std::string& lot_code) {
 }
 
 std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
-                                const EfuseFaults* efuse_faults) {
+                                const EfuseFaults* efuse_faults, const BusyFaults* busy_faults) {
   const ProductModel* product = ProductByIndex(desc.product);
   const IcModel* ic = FindIc(desc.ic_code);
   if (product == nullptr || ic == nullptr) {
@@ -176,6 +166,9 @@ std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
   if (ic->family == Family::k3480 && media[Medium::kDash].valid()) {
     chip->AddRequestHandler(std::make_unique<DashItems>(media[Medium::kDash].bytes()));
   }
+  AddChipControl(*chip, *ic, busy_faults);
+  AddAutoload(*chip, desc, *ic, media);
+  chip->Autoload();
   return chip;
 }
 

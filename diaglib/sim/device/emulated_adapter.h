@@ -43,8 +43,8 @@ class EmulatedAdapter {
   bool SetPhyAccess(bool on);
   bool ExtDebugFlag(uint32_t flag);
   // The driver stops and starts the device again (the device console tool's restart): the chip
-  // comes up from power-on, its blocks loading what they load at power-up, and the driver's
-  // modes end.
+  // comes up from power-on and autoloads its stored content, and the driver's modes end. The
+  // USB hard reset (ExtDebugFlag) brings the chip up the same way.
   void Restart();
 
   // --- What tests may look at and change.

@@ -1,6 +1,7 @@
 // A fault a station can inject into an adapter: transfers that fail, an adapter that stops
-// answering as if it had been unplugged, an eFuse command whose busy bit never clears, or
-// eFuse bits that will not burn.
+// answering as if it had been unplugged, an eFuse command whose busy bit never clears, eFuse
+// bits that will not burn, or chip work (an autoload, a wait for the MCU or the flash
+// interface) that never finishes.
 #ifndef KVSIM_FAULTS_FAULT_DESC_H
 #define KVSIM_FAULTS_FAULT_DESC_H
 
@@ -11,7 +12,7 @@
 
 namespace kvsim {
 
-enum class FaultKind : uint8_t { kTransfer, kUnplug, kEfuseBusy, kEfuseUnburnable };
+enum class FaultKind : uint8_t { kTransfer, kUnplug, kEfuseBusy, kEfuseUnburnable, kBusy };
 enum class TransferDirection : uint8_t { kAny, kRead, kWrite };
 
 struct FaultDesc {
@@ -20,6 +21,7 @@ struct FaultDesc {
   // Transfer faults: which transfers count as matching.
   // eFuse busy faults: kRead for read requests, kWrite for program requests, kAny for both.
   TransferDirection direction = TransferDirection::kAny;
+  // Busy faults: the status registers in [first, last] of `space` whose work never finishes.
   std::optional<Space> space;  // empty: both spaces (and the 3480's direct requests)
   uint16_t first = 0;          // the transfer's bytes must reach into [first, last]
   uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions)

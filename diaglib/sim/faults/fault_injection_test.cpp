@@ -144,16 +144,18 @@ TEST(FaultInjection, AdapterUnpluggedFromTheStartIsNotListed) {
   UseStation(nullptr);
 }
 
-TEST(FaultSpec, DefaultsOfTheEfuseFaults) {
+TEST(FaultSpec, DefaultsOfTheEfuseAndBusyFaults) {
   EXPECT_EQ(FaultSpecText(Fault("efuse-busy")), "efuse-busy,cmd=any");
   EXPECT_EQ(FaultSpecText(Fault("efuse-unburnable")), "efuse-unburnable,pos=0000-FFFF,bits=FF");
+  EXPECT_EQ(FaultSpecText(Fault("busy")), "busy,space=any,addr=0000-FFFF");
 }
 
-TEST(FaultInjection, EfuseFaultsNeverFailTransfers) {
+TEST(FaultInjection, EfuseAndBusyFaultsNeverFailTransfers) {
   TestStation st({"chip=KVL3330vA"});
   KvlDeviceEntry d = OpenDevice(0);
   st.adapter(0).AddFault(Fault("efuse-busy"));
   st.adapter(0).AddFault(Fault("efuse-unburnable"));
+  st.adapter(0).AddFault(Fault("busy"));
   EXPECT_EQ(Outcomes(d, Reads(3, KVL_SPACE_PLA, 0xDD00)), "111");
   EXPECT_EQ(st.adapter(0).stats().failed, 0u);
 }
@@ -163,14 +165,16 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
        {"transfer,dir=read,space=pla,addr=E612-E612,at=2,count=3",
         "transfer,dir=any,space=any,addr=0000-FFFF,at=1,count=ever",
         "transfer,dir=write,space=usb,addr=D000-D0FF,at=5,p=0.25,seed=9", "unplug,after=12",
-        "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81"}) {
+        "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81",
+        "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E"}) {
     EXPECT_EQ(FaultSpecText(Fault(text)), text);
   }
   for (const char* bad :
        {"", "flaky", "transfer,dir=sideways", "transfer,addr=10000", "transfer,addr=20-10",
         "transfer,at=0", "transfer,count=0", "transfer,p=1.5", "transfer,p=x", "unplug,at=3",
         "transfer,colour", "efuse-busy,cmd=write", "efuse-busy,addr=10", "efuse-unburnable,bits=0",
-        "efuse-unburnable,bits=100", "efuse-unburnable,pos=20-10"}) {
+        "efuse-unburnable,bits=100", "efuse-unburnable,pos=20-10", "busy,space=dash",
+        "busy,cmd=read", "busy,addr=E84E-E404"}) {
     FaultDesc fault;
     std::string error;
     EXPECT_FALSE(ParseFaultSpec(bad, &fault, &error)) << bad;

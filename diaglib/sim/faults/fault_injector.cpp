@@ -7,6 +7,7 @@ namespace kvsim {
 void FaultInjector::Add(const FaultDesc& fault) {
   active_.push_back({fault, 0, std::mt19937_64(fault.seed)});
   efuse_.Add(fault);
+  busy_.Add(fault);
   if (fault.kind == FaultKind::kUnplug && fault.after <= transfers_) {
     unplugged_ = true;
   }
@@ -15,6 +16,7 @@ void FaultInjector::Add(const FaultDesc& fault) {
 void FaultInjector::Clear() {
   active_.clear();
   efuse_.Clear();
+  busy_.Clear();
   unplugged_ = false;
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "diaglib/sim/faults/busy_faults.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 #include "diaglib/sim/faults/fault_desc.h"
 
@@ -31,6 +32,8 @@ class FaultInjector {
 
   // The eFuse faults among them, for the eFuse controller.
   const EfuseFaults& efuse() const { return efuse_; }
+  // The busy faults among them, for the chip's status registers.
+  const BusyFaults& busy() const { return busy_; }
 
   bool unplugged() const { return unplugged_; }
   void Unplug() { unplugged_ = true; }
@@ -48,6 +51,7 @@ class FaultInjector {
 
   std::vector<Active> active_;
   EfuseFaults efuse_;
+  BusyFaults busy_;
   uint64_t transfers_ = 0;
   bool unplugged_ = false;
 };

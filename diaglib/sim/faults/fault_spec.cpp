@@ -80,6 +80,9 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
       return key == "cmd" && ParseEfuseCommand(value, &f->direction);
     case FaultKind::kEfuseUnburnable:
       return key == "pos" ? ParseAddressRange(value, f) : key == "bits" && ParseBits(value, f);
+    case FaultKind::kBusy:
+      return key == "space" ? ParseSpace(value, &f->space)
+                            : key == "addr" && ParseAddressRange(value, f);
   }
   return false;
 }
@@ -91,7 +94,8 @@ struct KindName {
 constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kUnplug, "unplug"},
                                    {FaultKind::kEfuseBusy, "efuse-busy"},
-                                   {FaultKind::kEfuseUnburnable, "efuse-unburnable"}};
+                                   {FaultKind::kEfuseUnburnable, "efuse-unburnable"},
+                                   {FaultKind::kBusy, "busy"}};
 
 bool ParseKind(std::string_view text, FaultKind* kind) {
   for (const KindName& k : kKindNames) {
@@ -110,7 +114,7 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   const std::string_view kind = spec.substr(0, comma);
   FaultDesc f;
   if (!ParseKind(kind, &f.kind)) {
-    *error = "a fault begins with transfer, unplug, efuse-busy or efuse-unburnable";
+    *error = "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable or busy";
     return false;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
@@ -148,6 +152,8 @@ std::string FaultSpecText(const FaultDesc& f) {
       std::snprintf(bits, sizeof bits, "%02X", f.bits);
       return std::string("efuse-unburnable,pos=") + addr + ",bits=" + bits;
     }
+    case FaultKind::kBusy:
+      return std::string("busy,space=") + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr;
     case FaultKind::kTransfer:
       break;
   }
@@ -173,7 +179,10 @@ std::string FaultSpecHelp() {
          "  efuse-busy[,cmd=read|program|any]\n"
          "      eFuse commands of that kind (default: any) never clear their busy bit\n"
          "  efuse-unburnable[,pos=A[-B]][,bits=HH]\n"
-         "      bits HH (hex, default FF) of eFuse bytes A to B (hex, default all) never burn\n";
+         "      bits HH (hex, default FF) of eFuse bytes A to B (hex, default all) never burn\n"
+         "  busy[,space=usb|pla|any][,addr=A[-B]]\n"
+         "      the chip never finishes the work behind status registers A to B (default all):\n"
+         "      busy bits stay set, ready bits never come\n";
 }
 
 }  // namespace kvsim

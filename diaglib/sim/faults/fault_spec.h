@@ -4,10 +4,13 @@
 //   unplug[,after=N]
 //   efuse-busy[,cmd=read|program|any]
 //   efuse-unburnable[,pos=A[-B]][,bits=HH]
+//   busy[,space=usb|pla|any][,addr=A[-B]]
 // "transfer" fails matching transfers (by default the first one); "unplug" makes the adapter
 // stop answering after N more successful transfers (0, the default: it is gone at once);
 // "efuse-busy" keeps the busy bit of eFuse commands set for ever; "efuse-unburnable" keeps
-// the `bits` (hex, default FF) of the eFuse bytes at positions A to B (hex) from burning.
+// the `bits` (hex, default FF) of the eFuse bytes at positions A to B (hex) from burning;
+// "busy" keeps the chip from finishing the work behind the status registers at A to B (its busy
+// bits stay set, its ready bits never come).
 #ifndef KVSIM_FAULTS_FAULT_SPEC_H
 #define KVSIM_FAULTS_FAULT_SPEC_H
 

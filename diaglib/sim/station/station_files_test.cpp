@@ -259,7 +259,8 @@ TEST(StationJson, EveryFaultKindSurvivesTheStationFile) {
   StationDesc station = ThreeAdapters().station;
   for (const char* spec :
        {"transfer,dir=read,space=pla,addr=E612-E612,at=2,count=3", "unplug,after=7",
-        "efuse-busy,cmd=read", "efuse-unburnable,pos=0010-0013,bits=0F"}) {
+        "efuse-busy,cmd=read", "efuse-unburnable,pos=0010-0013,bits=0F",
+        "busy,space=usb,addr=CFFE-CFFE"}) {
     FaultDesc fault;
     std::string error;
     ASSERT_TRUE(ParseFaultSpec(spec, &fault, &error)) << error;

@@ -47,6 +47,13 @@ Json FaultToJson(const FaultDesc& fault) {
     j["bits"] = Hex(fault.bits, 2);
     return j;
   }
+  if (fault.kind == FaultKind::kBusy) {
+    j["kind"] = "busy";
+    j["space"] = fault.space ? SpaceName(*fault.space) : "any";
+    j["first"] = Hex(fault.first, 4);
+    j["last"] = Hex(fault.last, 4);
+    return j;
+  }
   j["kind"] = "transfer";
   j["direction"] = DirectionName(fault.direction);
   j["space"] = fault.space ? SpaceName(*fault.space) : "any";
@@ -237,8 +244,19 @@ FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* er
     if (f.Has("bits")) {
       fault.bits = static_cast<uint8_t>(f.Number("bits", 0xFF));
     }
+  } else if (kind == "busy") {
+    fault.kind = FaultKind::kBusy;
+    if (f.Has("space") && !ParseSpace(f.Text("space"), &fault.space)) {
+      f.Fail("space", "expected usb, pla or any");
+    }
+    if (f.Has("first")) {
+      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
+    }
+    if (f.Has("last")) {
+      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
+    }
   } else if (f.ok()) {
-    f.Fail("kind", "expected transfer, unplug, efuse-busy or efuse-unburnable");
+    f.Fail("kind", "expected transfer, unplug, efuse-busy, efuse-unburnable or busy");
   }
   f.RejectUnknownKeys();
   if (f.ok()) {

@@ -1,0 +1,69 @@
+#include "diaglib/sim/blocks/reset_control.h"
+
+#include "diaglib/sim/chip/register_bytes.h"
+
+namespace kvsim {
+namespace {
+
+constexpr ResetRegister k3320Reset{0xD800, 1, 0x01, 0};
+constexpr ResetRegister kEarly3330Reset{0xD430, 2, 0x0004, 0};
+constexpr ResetRegister kLaterReset{0xCFFE, 1, 0x01, 0x02};
+
+}  // namespace
+
+const ResetRegister* ResetRegisterOf(const IcModel& ic) {
+  switch (ic.family) {
+    case Family::k3320:
+      return &k3320Reset;
+    case Family::k3330:
+      return ic.ic_code <= 9 ? &kEarly3330Reset : &kLaterReset;
+    case Family::k3360:
+      return &kLaterReset;
+    case Family::k3480:
+      break;
+  }
+  return nullptr;
+}
+
+bool ResetControl::Attach() {
+  return chip_.Map(Space::kUsb, reg_.address, reg_.address + reg_.width - 1u, this);
+}
+
+bool ResetControl::StaysBusy() const {
+  return faults_ != nullptr && faults_->StaysBusy(Space::kUsb, reg_.address);
+}
+
+void ResetControl::Read(Space, uint32_t address, std::span<uint8_t> out) {
+  CopyOut(value_, reg_.address, reg_.width, address, out);
+  if (busy_reads_ > 0 && --busy_reads_ == 0) {
+    value_ &= ~reg_.autoload_bit;
+  }
+}
+
+void ResetControl::Write(Space, uint32_t address, std::span<const uint8_t> data) {
+  const uint32_t before = value_;
+  value_ = static_cast<uint32_t>(MergeIn(value_, reg_.address, reg_.width, address, data));
+  if ((value_ & reg_.reset_bit) != 0) {
+    ++resets_;
+    chip_.Request(ChipAction::kReset);
+    return;
+  }
+  const uint32_t started = value_ & ~before & reg_.autoload_bit;
+  if (started == 0) {
+    return;
+  }
+  if (StaysBusy()) {
+    busy_reads_ = 0;  // set for ever
+    return;
+  }
+  ++autoloads_;
+  busy_reads_ = kAutoloadBusyReads;
+  chip_.Request(ChipAction::kAutoload);
+}
+
+void ResetControl::PowerOn() {
+  value_ = 0;
+  busy_reads_ = 0;
+}
+
+}  // namespace kvsim

@@ -1,0 +1,12 @@
+// The waits of the device operations (link polls, busy-bit polls, settling times). Tests set
+// QuickWaits in the run context: every poll keeps its count of reads but no time passes.
+#ifndef PATCH_DEVICE_DEVICE_WAIT_H
+#define PATCH_DEVICE_DEVICE_WAIT_H
+
+#include <cstdint>
+
+#include "patch/run/io_request.h"
+
+void DeviceWait(const IoRequest* context, uint32_t milliseconds);
+
+#endif  // PATCH_DEVICE_DEVICE_WAIT_H
