@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "diaglib/sim/blocks/breakpoint_registers.h"
+#include "diaglib/sim/blocks/led_register.h"
 #include "patch/device/gphy_access.h"
 #include "patch/run/job_run.h"
 #include "patch/run/result_codes.h"
@@ -138,6 +140,57 @@ TEST(JobCommands, DisableEnableClosesTheAdapterForTheRestart) {
   EXPECT_TRUE(Contains(run.Console(), "Disable/Enable Nic\n"));
   EXPECT_EQ(run.context()->Adapters[0].HandleOpen, 0u);
   EXPECT_FALSE(run.sim(0).diagnostic_mode());
+}
+
+// Runs `f` on block `Block` of adapter `i`'s chip.
+template <typename Block, typename F>
+auto InBlock(JobRun& run, size_t i, F&& f) {
+  return run.sim(i).WithChip([&](kvsim::Chip& chip) {
+    Block* block = chip.Find<Block>();
+    EXPECT_NE(block, nullptr);
+    return f(*block);
+  });
+}
+
+TEST(JobCommands, IdentifyBlinksTheLedAHundredTimes) {
+  for (const char* chip : {"chip=KVL3320B", "chip=KVL3330vC"}) {
+    JobRun run({chip});
+    ASSERT_EQ(run.Run({"/#", "0", "/idnt"}), 5u) << chip;
+    EXPECT_EQ(
+        InBlock<kvsim::LedRegister>(run, 0, [](kvsim::LedRegister& l) { return l.toggles(); }),
+        kLedBlinkCount)
+        << chip;
+    // An even number of toggles leaves the normal pattern.
+    EXPECT_EQ(run.Peek(0, kvsim::Space::kPla, 0xDD90, 2), (std::vector<uint8_t>{0xFF, 0x0C}));
+  }
+}
+
+// The resets close the adapter; it answers again once opened anew.
+TEST(JobCommands, ResetsCloseTheAdapterWhichComesBack) {
+  struct Case {
+    const char* spec;
+    const char* option;
+    const char* message;
+    bool usbPatchKept;  // a chip that reconnects by itself gets its USB patch again
+  };
+  const Case cases[] = {
+      {"chip=KVL3330vC", "/hardrst", "Hard Reset\n", false},
+      {"chip=KVL3330vC", "/rst", "Software Reset\n", false},
+      {"chip=KVL3330vBseries", "/rst", "Software Reset\n", true},
+  };
+  for (const Case& c : cases) {
+    JobRun run({c.spec});
+    ASSERT_EQ(run.Run({"/#", "0", c.option}), 5u) << c.option;
+    EXPECT_TRUE(Contains(run.Console(), c.message)) << c.option;
+    EXPECT_EQ(run.context()->Adapters[0].HandleOpen, 0u) << c.option;
+    EXPECT_EQ(
+        InBlock<kvsim::BreakpointRegisters>(
+            run, 0, [](kvsim::BreakpointRegisters& b) { return b.Armed(kvsim::Space::kUsb); }),
+        c.usbPatchKept)
+        << c.spec;
+    KvlDeviceEntry again = kvsim::testing::OpenDevice(0);
+    EXPECT_FALSE(kvsim::testing::ReadRaw(again, KVL_SPACE_PLA, 0xE610, 4).empty()) << c.option;
+  }
 }
 
 }  // namespace

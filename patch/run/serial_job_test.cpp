@@ -134,16 +134,49 @@ TEST(SerialJob, TestModeAcceptsAnUntestedChip) {
   EXPECT_EQ(run.Result(0), kNotBuiltResult);  // reached the flow
 }
 
+// A driver too old for the chip does not stop the job; every transfer after the check is at
+// most 64 bytes (the patch code, longer than that, goes in pieces).
 TEST(SerialJob, DriverTooOldForTheChipSwitchesToShortTransfers) {
-  JobRun run({"chip=KVL3330vC,driver=80000"});
-  EXPECT_EQ(run.Run({"/efuse"}), 0u);
-  EXPECT_TRUE(Contains(run.Console(), "Korvane USB NIC driver verion mismatch !!!\n"));
-  EXPECT_TRUE(Contains(run.Console(), "Newer driver is preferred ...\n"));
-  EXPECT_EQ(run.context()->MaxRegSizeRW, 64);
-  EXPECT_EQ(run.context()->Flash.FlashSwWaveform, 1);
-  EXPECT_EQ(run.context()->Flash.MaxFlashWrSize, 64u);
-  EXPECT_EQ(run.context()->Flash.MaxFlashRdSize, 64u);
-  EXPECT_EQ(run.Result(0), kNotBuiltResult);  // the job went on to the flow
+  struct Case {
+    const char* spec;
+    bool old;
+  };
+  for (const Case& c : {Case{"chip=KVL3330vC,driver=80000", true}, Case{"chip=KVL3330vC", false}}) {
+    JobRun run({c.spec});
+    ASSERT_TRUE(run.Prepare({"/efuse"}));
+    run.sim(0).ResetStats();
+    EXPECT_EQ(run.Job(), 0u);
+    EXPECT_EQ(Contains(run.Console(), "Korvane USB NIC driver verion mismatch !!!\n"), c.old);
+    const kvsim::TransferStats stats = run.sim(0).stats();
+    EXPECT_GT(stats.transfers(), 0u);
+    if (c.old) {
+      EXPECT_LE(stats.largest, 64u);
+      EXPECT_EQ(run.context()->MaxRegSizeRW, 64);
+      EXPECT_EQ(run.context()->Flash.FlashSwWaveform, 1);
+      EXPECT_EQ(run.context()->Flash.MaxFlashWrSize, 64u);
+      EXPECT_EQ(run.context()->Flash.MaxFlashRdSize, 64u);
+    } else {
+      EXPECT_GT(stats.largest, 64u);
+    }
+    EXPECT_EQ(run.Result(0), kNotBuiltResult);  // the job went on to the flow
+  }
+}
+
+// Programming mode is left again after the flow; a failed patch-code load stops the job in it.
+TEST(SerialJob, ProgrammingModeAroundTheFlow) {
+  JobRun done({"chip=KVL3330vC"});
+  EXPECT_EQ(done.Run({"/efuse", "/dbgmsg", "8"}), 0u);
+  EXPECT_TRUE(Contains(done.Log(), "#0 <==== EnterPGMode\n"));
+  EXPECT_TRUE(Contains(done.Log(), "#0 <==== LeavePGMode\n"));
+
+  JobRun failed({"chip=KVL3330vC"});
+  ASSERT_TRUE(failed.Prepare({"/efuse", "/log"}));
+  failed.station().AddFault(0, "transfer,dir=write,space=pla,addr=F800-F9FF,count=ever");
+  EXPECT_EQ(failed.Job(), 0u);
+  EXPECT_TRUE(Contains(failed.Console(), "Submit patch code Failed!!!\n")) << failed.Console();
+  EXPECT_EQ(failed.Result(0), 255);
+  EXPECT_FALSE(Contains(failed.Console(), "eFuse programming flow")) << failed.Console();
+  EXPECT_FALSE(Contains(failed.Log(), "LeavePGMode"));
 }
 
 TEST(SerialJob, InternalVariablesWithSwinfo) {

@@ -141,6 +141,17 @@ TEST_F(JobE2e, DisableEnableRestartsTheAdapterWithTheDeviceConsoleTool) {
   EXPECT_EQ(Restarts(0), 0u);
 }
 
+TEST_F(JobE2e, HardResetAndTheAdapterComesBack) {
+  MakeStation({"chip=KVL3330vC"});
+  const Outcome reset = Run({"/#", "0", "/hardrst", "/log"});
+  EXPECT_EQ(reset.exitCode, 5);
+  EXPECT_TRUE(Contains(reset.console, "Hard Reset\n")) << reset.console;
+  EXPECT_TRUE(EndsWith(reset.log, "\n#00 Result = 0x05" + kRecordEnd)) << reset.log;
+  const Outcome after = Run({"/#", "0", "/rreg", "1", "E612", "2"});
+  EXPECT_EQ(after.exitCode, 5);
+  EXPECT_TRUE(Contains(after.console, "Value = \n0x30 0x5C \n")) << after.console;
+}
+
 TEST_F(JobE2e, DebugCommandRecordsItsCode) {
   MakeStation({"chip=KVL3330vC"});
   const Outcome run = Run({"/#", "0", "/kvndbg", "/log"});
