@@ -13,7 +13,7 @@ namespace {
 
 // Until flash identification and the EEPROM presence check are built, each says so; only a
 // target that needs the part fails.
-TEST(CheckComponent, FailsOnlyForThePartTheTargetNeeds) {
+TEST(CheckComponent, FailsOnlyForTheComponentTheTargetNeeds) {
   struct Case {
     const char* name;
     const char* spec;

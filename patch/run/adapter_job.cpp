@@ -185,7 +185,8 @@ bool ProgrammingSteps(const Job& job) {
   return true;
 }
 
-// Step 2: a register, PHY, reset, LED or debug command of the one selected adapter.
+// A register, PHY, reset, LED or debug command of the one adapter chosen with /#, which runs
+// instead of programming.
 const JobCommand* SelectedCommand(const Job& job) {
   if (job.form != JobForm::kSerial || job.context->NicSelected == 0) {
     return nullptr;
