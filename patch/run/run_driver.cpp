@@ -18,9 +18,11 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/io_request.h"
 #include "patch/run/options.h"
+#include "patch/run/parallel_job.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
+#include "patch/run/serial_job.h"
 #include "patch/run/ui_config.h"
 #include "platform/console.h"
 
@@ -221,19 +223,6 @@ void KeepDashSerial(IoRequest& context) {
   }
 }
 
-// Stands where the serial and parallel adapter jobs go: every selected adapter is recorded as
-// failed, so nothing claims work that was not done.
-uint32_t AdapterJobNotBuilt(Run& run) {
-  IoRequest& context = *run.context;
-  Report(&context, DBG_ALWAYS, kColorRed, "%s", kAdapterJobMissing);
-  for (uint32_t i = run.first; i < run.last && i < kAdapterSlots; ++i) {
-    context.Results[i] = PG_FAILED;
-    CloseAdapter(&context, &context.Adapters[i]);
-  }
-  PrintResultIfLogged(context, PG_FAILED);
-  return PG_FAILED;
-}
-
 uint32_t JobStep(Run& run) {
   IoRequest& context = *run.context;
   const AdapterSelection selection = SelectAdapters(&context);
@@ -241,7 +230,7 @@ uint32_t JobStep(Run& run) {
   run.last = selection.last;
   Report(&context, DBG_INFO, kColorDarkYellow, "%s",
          context.Parallel != 0 ? " --- Parallel ---\n" : " --- Serial ---\n");
-  return AdapterJobNotBuilt(run);
+  return context.Parallel != 0 ? RunParallelJob(&context) : RunSerialJob(&context);
 }
 
 // The work after the options: host checks, information commands, the adapters.

@@ -8,9 +8,6 @@
 
 // The refusal printed when someone tries to stop the tool from the console.
 inline constexpr const char* kStopRefusal = "Could not stop PG tool by this way!!!\n";
-// Printed until the per-adapter job exists.
-inline constexpr const char* kAdapterJobMissing =
-    "Adapter job is not built yet: nothing was done.\n";
 
 // Runs the whole job on `arguments` (entry 0 the program) in the current directory and
 // returns the run result, which is the process exit code. Entries must be writable and

@@ -146,30 +146,38 @@ TEST_F(AdapterRun, SeventeenAdaptersAreTooMany) {
   EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x1E" + kRecordEnd)) << run.log;
 }
 
-// Until the adapter job exists, every selected adapter is recorded as failed.
-TEST_F(AdapterRun, SelectedAdaptersAreRecordedAsNotDone) {
+// Every selected adapter gets the job, and only those; the eFuse flow is not built yet, so
+// each one is recorded as failed while the run itself (exit code) did not fail.
+TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   MakeStation(
       {"--adapter", "chip=KVL3330vA", "--adapter", "chip=KVL3330vC", "--adapter", "chip=KVL3320B"});
   WriteUiConfig("GUI_MODE=0\n");
   struct Case {
     std::vector<std::string> arguments;
+    std::vector<int> adapters;
     std::string record;
   };
   const Case cases[] = {
       {{"/log", "/efuse", "/w", "/all"},
+       {0, 1, 2},
        "\n#00 Result = 0xFF\n#01 Result = 0xFF\n#02 Result = 0xFF"},
-      {{"/log", "/efuse", "/w", "/#", "1"}, "\n#01 Result = 0xFF"},
-      {{"/log", "/efuse", "/w"}, "\n#00 Result = 0xFF"},
+      {{"/log", "/efuse", "/w", "/#", "1"}, {1}, "\n#01 Result = 0xFF"},
+      {{"/log", "/efuse", "/w"}, {0}, "\n#00 Result = 0xFF"},
   };
   for (const Case& c : cases) {
     Outcome run = Run(c.arguments);
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.log, "\nAdapter job is not built yet: nothing was done.\nWindows PG Failed\n" +
-                           c.record + kRecordEnd);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(EndsWith(run.log, "Windows PG Failed\n" + c.record + kRecordEnd)) << run.log;
+    EXPECT_EQ(Count(run.log, "*** NicNumber = "), c.adapters.size()) << run.log;
+    for (int i : c.adapters) {
+      char line[64];
+      std::snprintf(line, sizeof line, "#%d eFuse programming flow is not built yet\n", i);
+      EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
+    }
   }
   Outcome serial = Run({"/efuse", "/w", "/dbgmsg", "10"});
-  EXPECT_NE(serial.console.find(" --- Serial ---\nAdapter job is not built yet"),
-            std::string::npos);
+  EXPECT_NE(serial.console.find(" --- Serial ---\n\nCurrent select card #0\n"), std::string::npos)
+      << serial.console;
 }
 
 TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
@@ -179,6 +187,7 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
     std::vector<std::string> arguments;
     int exitCode;
     const char* message;
+    int record = -1;  // when it differs from the exit code
   };
   const Case cases[] = {
       {"Windows 2000",
@@ -199,8 +208,9 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
       {"on battery with /nchkac",
        {"--ac", "0"},
        {"/log", "/efuse", "/w", "/nchkac", "/dbgmsg", "10"},
-       255,
-       "Bypass Check Power Status!!!\n"},
+       0,
+       "Bypass Check Power Status!!!\n",
+       0xFF},
       {"help needs no power", {"--ac", "0"}, {"/log", "/h"}, 5, ""},
   };
   for (const Case& c : cases) {
@@ -213,10 +223,11 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_NE(run.log.find(c.message), std::string::npos) << c.name << "\n" << run.log;
     char record[32];
-    std::snprintf(record, sizeof record, "\n#00 Result = 0x%02X", c.exitCode);
+    std::snprintf(record, sizeof record, "\n#00 Result = 0x%02X",
+                  c.record >= 0 ? c.record : c.exitCode);
     EXPECT_TRUE(EndsWith(run.log, record + kRecordEnd)) << c.name << "\n" << run.log;
     // Each result line once.
-    if (c.exitCode != 255 && c.exitCode != 5) {
+    if (c.exitCode != 0 && c.exitCode != 5) {
       EXPECT_EQ(Count(run.log, "Error (E_PG_"), 1u) << c.name << "\n" << run.log;
     }
   }
@@ -250,22 +261,24 @@ TEST_F(AdapterRun, SelectiveSuspendRepairEndsTheRunForARerun) {
     EXPECT_EQ(Restarts(Station(), i), 1u) << i;
   }
 
-  // The rerun finds the setting off and goes on to the adapters.
+  // The rerun finds the setting off and goes on to the adapter job, which restarts the adapter
+  // once when it leaves programming mode.
   Outcome rerun = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(rerun.exitCode, 255);
+  EXPECT_EQ(rerun.exitCode, 0);
   EXPECT_TRUE(EndsWith(rerun.log, "\n#00 Result = 0xFF" + kRecordEnd));
-  EXPECT_EQ(Restarts(Station(), 0), 1u);
+  EXPECT_EQ(Restarts(Station(), 0), 2u);
 }
 
 TEST_F(AdapterRun, SptoolStartsOverOnceAfterTheRepair) {
   MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
   Outcome run = Run({});  // the built-in job: /sptool, /log
   EXPECT_EQ(Count(run.console, kBannerTop), 2u) << run.console;
-  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0xFF" + kRecordEnd)) << run.log;
   EXPECT_EQ(run.log.find("0x1C"), std::string::npos);
   EXPECT_NE(Registry().find("\"*SelectiveSuspend\"=\"0\""), std::string::npos);
-  EXPECT_EQ(Restarts(Station(), 0), 1u);
+  // The repair's restart, then the job's when it leaves programming mode.
+  EXPECT_EQ(Restarts(Station(), 0), 2u);
 }
 
 TEST_F(AdapterRun, SptoolStopsWhenTheSecondPassStillFindsTheClassKeyUnreadable) {
@@ -285,9 +298,10 @@ TEST_F(AdapterRun, GuiModeLeavesSelectiveSuspendAlone) {
   MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
   WriteUiConfig("GUI_MODE=1\n");
   Outcome run = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(Registry().find("\"*SelectiveSuspend\"=\"1\""), std::string::npos);
-  EXPECT_EQ(Restarts(Station(), 0), 0u);
+  // Only the job's own restart when it leaves programming mode; no repair.
+  EXPECT_EQ(Restarts(Station(), 0), 1u);
 }
 
 }  // namespace

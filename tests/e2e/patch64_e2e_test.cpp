@@ -91,17 +91,20 @@ TEST_F(Patch64, WithoutLogOptionNoRecord) {
   EXPECT_EQ(run.log, "Parse arguments Failed!\nPlease refer to the help message!\n");
 }
 
-// The library creates its default station (one adapter) in the working directory; the job
-// itself is not built yet, so adapter 0 must be recorded as failed.
-TEST_F(Patch64, BuiltInJobSaysTheAdapterJobIsMissing) {
+// The library creates its default station (one adapter) in the working directory. The job
+// runs on it up to the eFuse flow, which is not built yet: adapter 0 is recorded as failed,
+// and the run itself (exit code) did not fail before the job.
+TEST_F(Patch64, BuiltInJobSaysTheEfuseFlowIsMissing) {
   Outcome run = Run({});
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.console.find("Adapter job is not built yet: nothing was done.\n"),
-            std::string::npos);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.console.find("#0 eFuse programming flow is not built yet\n"), std::string::npos);
   EXPECT_EQ(run.console.find("Windows PG Success"), std::string::npos);
   // The listing's closing line end is always printed, even in a quiet run.
   EXPECT_EQ(run.log,
-            "\nAdapter job is not built yet: nothing was done.\nWindows PG Failed\n"
+            "\n\n*** NicNumber = 0 ***\nThis is KVL3330vA\n"
+            "#0 Flash identification is not built yet\n"
+            "#0 EEPROM presence check is not built yet\n"
+            "#0 eFuse programming flow is not built yet\nWindows PG Failed\n"
             "\n#00 Result = 0xFF" +
                 kRecordEnd);
 }
@@ -147,7 +150,7 @@ TEST_F(Patch64, UiConfigurationIsReadFromTheStationFolder) {
 
   WriteUiConfig("GUI_MODE=0\n");
   Outcome present = Run({"/log", "/w"});
-  EXPECT_EQ(present.exitCode, 255);
+  EXPECT_EQ(present.exitCode, 0);
   EXPECT_TRUE(EndsWith(present.log, "\n#00 Result = 0xFF" + kRecordEnd));
 
   WriteUiConfig("GUI_DBG_LEV=G0\n");
@@ -162,7 +165,7 @@ TEST_F(Patch64, MemoryDumpFollowsTheWidenedLevel) {
   EXPECT_EQ(quiet.log.find("PrintMemoryDump...\n"), std::string::npos);
 
   Outcome byOption = Run({"/log", "/sptool", "/w", "/dbgmsg", "40"});
-  EXPECT_EQ(byOption.exitCode, 255);
+  EXPECT_EQ(byOption.exitCode, 0);
   EXPECT_NE(byOption.log.find("PrintMemoryDump...\npKvIoRequest = 0x"), std::string::npos);
   EXPECT_NE(byOption.log.find("4B 56 55 38 37 36 35 00 "), std::string::npos);  // "KVU8765"
   EXPECT_TRUE(EndsWith(byOption.log, "\n#00 Result = 0xFF" + kRecordEnd));

@@ -1,0 +1,216 @@
+#include "patch/run/adapter_job.h"
+
+#include "patch/adapter/chip_profile.h"
+#include "patch/adapter/component_check.h"
+#include "patch/adapter/driver_version.h"
+#include "patch/adapter/internal_variables.h"
+#include "patch/adapter/pg_para_check.h"
+#include "patch/device/borrow_sff.h"
+#include "patch/device/patch_code.h"
+#include "patch/device/pg_mode.h"
+#include "patch/host/driver_install.h"
+#include "patch/run/command_codes.h"
+#include "patch/run/job_commands.h"
+#include "patch/run/not_built.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+#include "patch/run/result_record.h"
+
+namespace {
+
+// Transfer limits of a driver too old for the chip: the software waveform and short transfers.
+constexpr uint16_t kOldDriverMaxRegSize = 64;
+constexpr uint32_t kOldDriverMaxFlashSize = 64;
+
+struct Job {
+  IoRequest* context;
+  Adapter* adapter;
+  JobForm form;
+
+  int32_t& Result() const { return context->Results[adapter->NicIndex]; }
+};
+
+void PrintResultIfLogged(const IoRequest* context, uint32_t code) {
+  if (context->LogResult != 0) {
+    PrintResult(code, context->LogFile, context->BrandName);
+  }
+}
+
+// Ends the job early: the adapter's result line, and the outcome for the caller.
+JobOutcome Stop(const Job& job) {
+  PrintResultIfLogged(job.context, static_cast<uint32_t>(job.Result()));
+  return {JobEnd::kStopped, 0};
+}
+
+// Stores `result` as the adapter's outcome; true when it is a failure.
+bool Failed(const Job& job, uint32_t result) {
+  job.Result() = static_cast<int32_t>(result);
+  return result != 0;
+}
+
+// A driver too old for the chip still works, with short transfers.
+void CheckDriver(const Job& job) {
+  IoRequest* c = job.context;
+  if (CheckDriverVersion(c, job.adapter, c->OsVersion) == 0) {
+    return;
+  }
+  Report(c, DBG_ALWAYS, kColorRed, "Korvane USB NIC driver verion mismatch !!!\n");
+  Report(c, DBG_ALWAYS, kColorRed, "Newer driver is preferred ...\n");
+  c->MaxRegSizeRW = kOldDriverMaxRegSize;
+  c->Flash.FlashSwWaveform = 1;
+  c->Flash.MaxFlashWrSize = kOldDriverMaxFlashSize;
+  c->Flash.MaxFlashRdSize = kOldDriverMaxFlashSize;
+}
+
+// False when the job must stop (the adapter's result is then set).
+bool CheckInstallation(const Job& job) {
+  IoRequest* c = job.context;
+  bool dateOk = false;
+  if (!CheckDriverInstall(c, dateOk, c->OsVersion)) {
+    Report(c, DBG_ALWAYS, kColorRed, " CheckDriverInstall Failed!\n");
+    job.Result() = E_PG_CHECK_DRIVER_INST;
+    return false;
+  }
+  if (!dateOk) {
+    Report(c, DBG_ALWAYS, kColorRed, "INF file driver date mismatch!!!\n");
+    Report(c, DBG_ALWAYS, kColorRed, "Newer driver is preferred ...\n");
+  }
+  return true;
+}
+
+// The flows are wired in with the storage work they belong to; until then each one says so
+// and fails.
+uint32_t ProgramFlash(const Job& job) {
+  return ReportNotBuilt(job.context, job.adapter, "Flash programming flow");
+}
+uint32_t ProgramEfuseFlow(const Job& job) {
+  return ReportNotBuilt(job.context, job.adapter, "eFuse programming flow");
+}
+uint32_t ProgramEepromFlow(const Job& job) {
+  return ReportNotBuilt(job.context, job.adapter, "EEPROM programming flow");
+}
+
+// The flash branch. False when the job must stop.
+bool FlashBranch(const Job& job) {
+  IoRequest* c = job.context;
+  if (c->Flash.HwSuppFlash <= 0) {
+    Report(c, DBG_ALWAYS, kColorRed, "PG Flash is not supported in this chip!!!\n");
+    job.Result() = E_PG_NOT_SUPPORT_MODE;
+    PrintResultIfLogged(c, E_PG_NOT_SUPPORT_MODE);
+    return true;
+  }
+  if (c->Flash.FlashSwWaveform == 0 && Failed(job, KV_ISRAM_PatchPGFlash(c, job.adapter))) {
+    Report(c, DBG_ALWAYS, kColorRed, "Submit patch code for flash Failed!!!\n");
+    return false;
+  }
+  if (!Failed(job, ProgramFlash(job))) {
+    return true;
+  }
+  if (job.form == JobForm::kParallel) {
+    PrintResultIfLogged(c, static_cast<uint32_t>(job.Result()));
+    return true;
+  }
+  return false;
+}
+
+void EfuseBranch(const Job& job) {
+  if (Failed(job, ProgramEfuseFlow(job))) {
+    PrintResultIfLogged(job.context, static_cast<uint32_t>(job.Result()));
+  }
+}
+
+void EepromBranch(const Job& job) {
+  IoRequest* c = job.context;
+  if (c->Eeprom.HwSuppEeprom <= 0) {
+    Report(c, DBG_ALWAYS, kColorRed, "This chip does not support EEPROM!!!\n");
+    job.Result() = E_PG_EEPROM_NOT_SUPPORT;
+    PrintResultIfLogged(c, E_PG_EEPROM_NOT_SUPPORT);
+    return;
+  }
+  if (Failed(job, ProgramEepromFlow(job))) {
+    PrintResultIfLogged(c, static_cast<uint32_t>(job.Result()));
+  }
+}
+
+// The storage flow of the target. False when the job must stop.
+bool TargetFlow(const Job& job) {
+  const uint32_t target = job.context->PgTarget;
+  if ((target & PG_TARGET_FLASH) != 0) {
+    return FlashBranch(job);
+  }
+  if (job.form == JobForm::kParallel) {
+    return true;
+  }
+  if ((target & PG_TARGET_EFUSE) != 0) {
+    EfuseBranch(job);
+  } else {
+    EepromBranch(job);
+  }
+  return true;
+}
+
+// Checks before programming mode. False when the job must stop.
+bool PreparationSteps(const Job& job) {
+  IoRequest* c = job.context;
+  CheckDriver(job);
+  if (!CheckInstallation(job)) {
+    return false;
+  }
+  if (Failed(job, PgParaCheck(c, job.adapter))) {
+    return false;
+  }
+  if (Failed(job, CheckComponent(c, job.adapter))) {
+    Report(c, DBG_ALWAYS, kColorRed, "Check Component Failed !!!\n");
+    return false;
+  }
+  if (c->Flags.ShowRecordKinds != 0) {
+    DumpInternalVariables(c);
+  }
+  return true;
+}
+
+// Programming mode, patch code, the flow, and programming mode left. False when the job must
+// stop.
+bool ProgrammingSteps(const Job& job) {
+  IoRequest* c = job.context;
+  EnterPGMode(c, job.adapter);
+  if (Failed(job, KV_ISRAM_SubmitPatchCode(c, job.adapter))) {
+    Report(c, DBG_ALWAYS, kColorRed, "Submit patch code Failed!!!\n");
+    return false;
+  }
+  if (!TargetFlow(job)) {
+    return false;
+  }
+  LeavePGMode(c, job.adapter);
+  return true;
+}
+
+// A register, PHY, reset, LED or debug command of the one adapter chosen with /#, which runs
+// instead of programming.
+const JobCommand* SelectedCommand(const Job& job) {
+  if (job.form != JobForm::kSerial || job.context->NicSelected == 0) {
+    return nullptr;
+  }
+  return FindJobCommand(job.context->Command);
+}
+
+}  // namespace
+
+JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
+  const Job job{context, adapter, form};
+  if (Failed(job, SetupChipProfile(context, adapter))) {
+    Report(context, DBG_ALWAYS, kColorRed, "Not Support This Adapter!!!\n");
+    return Stop(job);
+  }
+  if (const JobCommand* command = SelectedCommand(job); command != nullptr) {
+    const uint32_t code = command->run(context, adapter);
+    if (IsPhyCommandFailure(code)) {
+      return {JobEnd::kFinished, code};
+    }
+    return {JobEnd::kCommand, code};
+  }
+  if (!PreparationSteps(job) || !ProgrammingSteps(job)) {
+    return Stop(job);
+  }
+  return {JobEnd::kFinished, 0};
+}

@@ -1,0 +1,17 @@
+// Work the tool cannot do yet (a programming flow, a node-ID source, a storage check that has
+// not been written): it says so and fails, so the adapter's record never claims success for
+// work that was not done.
+#ifndef PATCH_RUN_NOT_BUILT_H
+#define PATCH_RUN_NOT_BUILT_H
+
+#include <cstdint>
+
+#include "patch/run/io_request.h"
+#include "patch/run/result_codes.h"
+
+inline constexpr uint32_t kNotBuiltResult = PG_FAILED;
+
+// Reports "#<adapter> <what> is not built yet" (red, console and log); returns kNotBuiltResult.
+uint32_t ReportNotBuilt(const IoRequest* context, const Adapter* adapter, const char* what);
+
+#endif  // PATCH_RUN_NOT_BUILT_H
