@@ -12,7 +12,7 @@
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
-#include "patch/run/retry_wait.h"
+#include "patch/device/device_wait.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ uint32_t MPGetAdapterInfo(IoRequest* context, uint32_t deviceIndex) {
     if (failures == kAdapterInfoAttempts) {
       return 0;
     }
-    RetryWait(context);
+    DeviceWait(context, kRetryWaitMs);
   }
 }
 

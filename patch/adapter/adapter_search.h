@@ -25,7 +25,7 @@ enum class SearchMode : uint8_t {
 uint32_t SearchAdapters(IoRequest* context, SearchMode mode);
 
 // Reads the description, MAC address, hub and port of listed device `deviceIndex` (opened),
-// asking up to kAdapterInfoAttempts times, RetryWaitMs apart. 1 on success, else 0.
+// asking up to kAdapterInfoAttempts times, kRetryWaitMs apart. 1 on success, else 0.
 uint32_t MPGetAdapterInfo(IoRequest* context, uint32_t deviceIndex);
 
 #endif  // PATCH_ADAPTER_ADAPTER_SEARCH_H

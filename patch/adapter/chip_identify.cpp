@@ -11,7 +11,7 @@
 #include "patch/device/register_type.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
-#include "patch/run/retry_wait.h"
+#include "patch/device/device_wait.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ uint32_t ReadBcdDevice(IoRequest* context, Adapter* adapter) {
     }
     Report(context, DBG_ALWAYS, 0, "Get bcd Device fail! Count = %x\n", attempt);
     if (attempt < kIdentifyAttempts) {
-      RetryWait(context);
+      DeviceWait(context, kRetryWaitMs);
     }
   }
   Report(context, DBG_ALWAYS, kColorRed, "Can not Get bcd device!!!\n");
@@ -113,7 +113,7 @@ uint32_t ReadChipType(IoRequest* context, Adapter* adapter) {
     Report(context, DBG_ALWAYS, kColorYellow, "Get chip type fail! Count = %x TCRValue = 0x%X\n",
            attempt, read.value);
     if (attempt < kIdentifyAttempts) {
-      RetryWait(context);
+      DeviceWait(context, kRetryWaitMs);
     }
   }
   Report(context, DBG_ALWAYS, kColorYellow, "Can not Get TCR!!! \n");

@@ -8,7 +8,7 @@
 
 #include "patch/run/io_request.h"
 
-// The bcdDevice and the TCR are read at most this many times, RetryWaitMs apart.
+// The bcdDevice and the TCR are read at most this many times, kRetryWaitMs apart.
 inline constexpr uint32_t kIdentifyAttempts = 5;
 
 // Enables the library's diagnostic mode (DiagEnabled), reads bcdDevice into the context's

@@ -26,7 +26,7 @@ class StationRun {
     context_->DbgMsgLevel = DBG_RESULT | DBG_TRACE | DBG_INFO | DBG_NOTICE;
     context_->MaxRegSizeRW = 4096;
     context_->OsVersion = 7;
-    context_->RetryWaitMs = 0;
+    context_->QuickWaits = 1;
   }
   ~StationRun() { std::fclose(log_); }
   StationRun(const StationRun&) = delete;

@@ -13,7 +13,6 @@ void InitIoRequest(IoRequest& context, FILE* logFile) {
   context.Tag4 = kLandmarkTag4;
   context.Tag5 = kLandmarkTag5;
   context.DbgMsgLevel = kDefaultDbgMsgLevel;
-  context.RetryWaitMs = kRetryWaitMs;
   context.LogFile = logFile;
 }
 

@@ -20,6 +20,7 @@ inline constexpr uint32_t kAdapterSlots = 128;
 // Enumeration stops at this many adapters.
 inline constexpr uint32_t kMaxAdapters = 16;
 inline constexpr uint32_t kProgramNameChars = 260;
+// Wait between attempts of a failed library call (adapter information, bcdDevice, TCR).
 inline constexpr uint32_t kRetryWaitMs = 1000;
 
 // The vendor's PCI vendor ID, shown in the last landmark tag.
@@ -174,10 +175,6 @@ struct IoRequest {
   uint32_t LogResult;  // /log
   int32_t GuiMode;
   uint32_t EngineeringSample;
-
-  // Wait between attempts of a failed library call (adapter information, bcdDevice, TCR).
-  // kRetryWaitMs in a run; tests shorten it.
-  uint32_t RetryWaitMs;
 
   uint32_t DbgMsgLevel;
   uint32_t DbgMsgValue;  // /dbgmsg

@@ -26,14 +26,12 @@ TEST(CreateIoRequest, NewContextIsZeroBesideTagsLevelWaitAndLog) {
   std::snprintf(vendorTag, sizeof vendorTag, "KVU%04X", kVendorPciId);
   EXPECT_EQ(TagText(context->Tag5), vendorTag);
   EXPECT_EQ(context->DbgMsgLevel, kDefaultDbgMsgLevel);
-  EXPECT_EQ(context->RetryWaitMs, kRetryWaitMs);
   EXPECT_EQ(context->LogFile, log);
 
   // Blank out what creation sets; every other byte must be zero.
   IoRequest copy = *context;
   copy.Tag1 = copy.Tag2 = copy.Tag3 = copy.Tag4 = copy.Tag5 = LandmarkTag{};
   copy.DbgMsgLevel = 0;
-  copy.RetryWaitMs = 0;
   copy.LogFile = nullptr;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&copy);
   size_t nonZero = 0;
