@@ -1,7 +1,7 @@
 #include "tools/kvsim_cli.h"
 
-#include "diaglib/sim/faults/fault_spec.h"
-#include "diaglib/sim/station/adapter_spec.h"
+#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/adapter_text.h"
 #include "diaglib/sim/station/station_files.h"
 #include "diaglib/sim/station/text_values.h"
 #include "tools/kvsim_init.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "diaglib/sim/station/adapter_rules.h"
-#include "diaglib/sim/station/adapter_spec.h"
+#include "diaglib/sim/station/adapter_text.h"
 #include "diaglib/sim/station/text_values.h"
 
 namespace kvtools {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "diaglib/sim/catalog/chip_catalog.h"
-#include "diaglib/sim/faults/fault_spec.h"
+#include "diaglib/sim/faults/fault_text.h"
 #include "diaglib/sim/media/adapter_media.h"
 #include "diaglib/sim/station/host_profile.h"
 #include "diaglib/sim/station/station.h"

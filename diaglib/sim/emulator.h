@@ -22,8 +22,8 @@
 #include "diaglib/sim/catalog/media_catalog.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/device/emulated_adapter.h"
-#include "diaglib/sim/faults/fault_spec.h"
-#include "diaglib/sim/station/adapter_spec.h"
+#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/adapter_text.h"
 #include "diaglib/sim/station/station.h"
 #include "diaglib/sim/station/station_files.h"
 

@@ -11,8 +11,8 @@
 // the `bits` (hex, default FF) of the eFuse bytes at positions A to B (hex) from burning;
 // "busy" keeps the chip from finishing the work behind the status registers at A to B (its busy
 // bits stay set, its ready bits never come).
-#ifndef KVSIM_FAULTS_FAULT_SPEC_H
-#define KVSIM_FAULTS_FAULT_SPEC_H
+#ifndef KVSIM_FAULTS_FAULT_TEXT_H
+#define KVSIM_FAULTS_FAULT_TEXT_H
 
 #include <string>
 #include <string_view>
@@ -27,4 +27,4 @@ std::string FaultSpecHelp();
 
 }  // namespace kvsim
 
-#endif  // KVSIM_FAULTS_FAULT_SPEC_H
+#endif  // KVSIM_FAULTS_FAULT_TEXT_H

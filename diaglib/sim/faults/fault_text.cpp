@@ -1,4 +1,4 @@
-#include "diaglib/sim/faults/fault_spec.h"
+#include "diaglib/sim/faults/fault_text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // An adapter SPEC as kvsim takes it: comma-separated key=value pairs, for example
 // "chip=KVL3330AM,hub=1,port=3". Keys left out take the defaults of DefaultAdapter.
-#ifndef KVSIM_STATION_ADAPTER_SPEC_H
-#define KVSIM_STATION_ADAPTER_SPEC_H
+#ifndef KVSIM_STATION_ADAPTER_TEXT_H
+#define KVSIM_STATION_ADAPTER_TEXT_H
 
 #include <cstddef>
 #include <string>
@@ -27,4 +27,4 @@ std::string AdapterSpecHelp();
 
 }  // namespace kvsim
 
-#endif  // KVSIM_STATION_ADAPTER_SPEC_H
+#endif  // KVSIM_STATION_ADAPTER_TEXT_H

@@ -1,4 +1,4 @@
-#include "diaglib/sim/station/adapter_spec.h"
+#include "diaglib/sim/station/adapter_text.h"
 
 #include <gtest/gtest.h>
 
