@@ -12,6 +12,7 @@
 
 #include "patch/adapter/chip_profile.h"
 #include "patch/run/io_request.h"
+#include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 
 // One product model as identification reports it.
@@ -74,17 +75,7 @@ class ProfileTest : public ::testing::Test {
   }
   const std::string& Console() const { return console_; }
 
-  std::string Log() {
-    std::fflush(log_);
-    std::string text;
-    std::rewind(log_);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, log_)) > 0) {
-      text.append(buffer, got);
-    }
-    return text;
-  }
+  std::string Log() { return LogText(log_); }
 
   std::string console_;
   FILE* log_ = nullptr;

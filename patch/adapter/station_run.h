@@ -16,6 +16,7 @@
 #include "patch/run/brand.h"
 #include "patch/run/debug_levels.h"
 #include "patch/run/io_request.h"
+#include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 
 class StationRun {
@@ -54,17 +55,7 @@ class StationRun {
   const std::string& Console() const { return console_; }
 
   // Everything the context's log received so far.
-  std::string Log() const {
-    std::fflush(log_);
-    std::string text;
-    std::rewind(log_);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, log_)) > 0) {
-      text.append(buffer, got);
-    }
-    return text;
-  }
+  std::string Log() const { return LogText(log_); }
 
  private:
   kvsim::testing::TestStation station_;

@@ -13,6 +13,7 @@
 #include "diaglib/sim/testing/test_station.h"
 #include "patch/run/debug_levels.h"
 #include "patch/run/io_request.h"
+#include "tests/support/log_text.h"
 
 class EmulatedNic {
  public:
@@ -39,17 +40,7 @@ class EmulatedNic {
   kvsim::EmulatedAdapter& sim() { return station_.adapter(index_); }
 
   // Everything the context's log received so far.
-  std::string Log() {
-    std::fflush(log_);
-    std::string text;
-    std::rewind(log_);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, log_)) > 0) {
-      text.append(buffer, got);
-    }
-    return text;
-  }
+  std::string Log() { return LogText(log_); }
 
   void AddFault(const char* spec) {
     kvsim::FaultDesc fault;

@@ -12,6 +12,7 @@
 #include "patch/run/debug_levels.h"
 #include "patch/run/io_request.h"
 #include "platform/host_profile.h"
+#include "tests/support/log_text.h"
 #include "tests/support/temp_dir.h"
 
 class TestHost {
@@ -57,17 +58,7 @@ class TestContext {
   IoRequest* get() { return context_.get(); }
   IoRequest* operator->() { return context_.get(); }
 
-  std::string Log() const {
-    std::fflush(log_);
-    std::string text;
-    std::rewind(log_);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, log_)) > 0) {
-      text.append(buffer, got);
-    }
-    return text;
-  }
+  std::string Log() const { return LogText(log_); }
 
  private:
   FILE* log_;

@@ -10,6 +10,7 @@
 #include "patch/run/brand.h"
 #include "patch/run/debug_levels.h"
 #include "patch/run/result_codes.h"
+#include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -58,17 +59,7 @@ class ListingTest : public ::testing::Test {
     return capture.Text();
   }
 
-  std::string Log() {
-    std::fflush(log_);
-    std::string text;
-    std::rewind(log_);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, log_)) > 0) {
-      text.append(buffer, got);
-    }
-    return text;
-  }
+  std::string Log() { return LogText(log_); }
 
   FILE* log_ = nullptr;
   std::unique_ptr<IoRequest> context_;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -22,17 +23,7 @@ class PrintTest : public ::testing::Test {
   }
   void TearDown() override { std::fclose(log_); }
 
-  std::string Log() {
-    std::fflush(log_);
-    std::string text;
-    std::rewind(log_);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, log_)) > 0) {
-      text.append(buffer, got);
-    }
-    return text;
-  }
+  std::string Log() { return LogText(log_); }
 
   FILE* log_ = nullptr;
   std::unique_ptr<IoRequest> context_;
