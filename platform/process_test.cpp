@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/test_dir.h"
+#include "tests/support/scoped_env.h"
 
 namespace platform {
 namespace {
@@ -38,30 +39,6 @@ ProgramOptions InFolder(const fs::path& dir) {
   options.workingDir = dir;
   return options;
 }
-
-// Sets an environment variable for the test's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct EndCase {
   const char* name;

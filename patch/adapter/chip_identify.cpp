@@ -1,22 +1,16 @@
 #include "patch/adapter/chip_identify.h"
 
-#include <cstring>
-
 #include "kvldiag.h"
 #include "patch/adapter/chip_marks.h"
 #include "patch/adapter/product_model.h"
 #include "patch/adapter/tcr_decode.h"
-#include "patch/device/direct_access.h"
+#include "patch/device/device_wait.h"
 #include "patch/device/hw_check.h"
-#include "patch/device/register_type.h"
+#include "patch/device/tcr_register.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
-#include "patch/device/device_wait.h"
 
 namespace {
-
-constexpr uint16_t kTcrRegister = 0xE612;      // PLA
-constexpr uint16_t kDashTcrRegister = 0x0040;  // USB, raw request
 
 uint32_t ReadBcdDevice(IoRequest* context, Adapter* adapter) {
   for (uint32_t attempt = 1; attempt <= kIdentifyAttempts; ++attempt) {
@@ -42,29 +36,22 @@ struct TcrRead {
 };
 
 TcrRead ReadPlaTcr(IoRequest* context, Adapter* adapter) {
-  uint8_t bytes[2] = {};
-  if (DirectRead(context, adapter, REG_PLA_NO_RETRY, kTcrRegister, bytes, 2) == 0) {
+  uint16_t value = 0;
+  if (!ReadTcrRegister(context, adapter, value)) {
     Report(context, DBG_ALWAYS, kColorYellow, "ReadUshort TCR fail\n");
     return {0, {}};
   }
-  const auto value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   const TcrIdentity identity = DecodeTcr(value);
   Report(context, DBG_TRACE, 0, "TmpTCR = %X,Value = %X\n", identity.tmpTcr, value);
   return {value, identity};
 }
 
 TcrRead ReadDashTcr(IoRequest* context, Adapter* adapter) {
-  KvlRegRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.Address = kDashTcrRegister;
-  request.Length = 4;
-  request.Space = KVL_SPACE_USB;
-  if (API_DirectReadRegister(&adapter->Device, &request) == 0) {
+  uint32_t value = 0;
+  if (!ReadDashTcrRegister(adapter, value)) {
     Report(context, DBG_TRACE, 0, "DashDirectRead TCR Fail!\n");
     return {0, {}};
   }
-  const uint32_t value = request.Data[0] | (request.Data[1] << 8) | (request.Data[2] << 16) |
-                         (static_cast<uint32_t>(request.Data[3]) << 24);
   const TcrIdentity identity = DecodeDashTcr(value);
   Report(context, DBG_TRACE, 0, "DashTcrValue = %X, TmpTCR = %x,ICVerID = %x\n", value,
          identity.tmpTcr, identity.icVerId);

@@ -12,6 +12,7 @@
 #include "patch/device/pg_test_nic.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/result_codes.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -291,30 +292,6 @@ TEST(AutoloadResetAdapter, NothingToDoLeavesTheAdapterOpen) {
   EXPECT_EQ(AutoloadResetAdapter(&nic.context(), &nic.adapter()), 0u);
   EXPECT_EQ(nic.adapter().HandleOpen, 1u);
 }
-
-// Sets an environment variable for the life of the object (the started tool inherits it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The restart needs the device console tool and a station on disk that it works on too.
 TEST(AutoloadResetAdapter, TheRestartBringsTheAdapterBackWithItsContent) {

@@ -1,17 +1,10 @@
 #include "patch/device/hw_check.h"
 
-#include <cstring>
-
-#include "kvldiag.h"
-#include "patch/device/direct_access.h"
 #include "patch/device/op_trace.h"
-#include "patch/device/register_type.h"
+#include "patch/device/tcr_register.h"
 #include "patch/run/print.h"
 
 namespace {
-
-constexpr uint16_t kTcrRegister = 0xE612;      // PLA
-constexpr uint16_t kDashTcrRegister = 0x0040;  // USB, raw request
 
 struct ChipType {
   bool read;
@@ -20,12 +13,11 @@ struct ChipType {
 };
 
 ChipType ReadTcr(IoRequest* context, Adapter* adapter) {
-  uint8_t bytes[2] = {};
-  if (DirectRead(context, adapter, REG_PLA_NO_RETRY, kTcrRegister, bytes, 2) == 0) {
+  uint16_t value = 0;
+  if (!ReadTcrRegister(context, adapter, value)) {
     Report(context, DBG_ALWAYS, kColorYellow, "#%d ReadUshort TCR fail\n", adapter->NicIndex);
     return {false, 0, 0};
   }
-  const auto value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   const ChipType type{true, static_cast<uint16_t>(value & 0x7000),
                       static_cast<uint16_t>(value & 0x7CF0)};
   Report(context, DBG_TRACE, 0, "#%d TmpTCR = %X,Value = %X\n", adapter->NicIndex, type.tmpTcr,
@@ -34,17 +26,11 @@ ChipType ReadTcr(IoRequest* context, Adapter* adapter) {
 }
 
 ChipType ReadDashTcr(IoRequest* context, Adapter* adapter) {
-  KvlRegRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.Address = kDashTcrRegister;
-  request.Length = 4;
-  request.Space = KVL_SPACE_USB;
-  if (API_DirectReadRegister(&adapter->Device, &request) == 0) {
+  uint32_t value = 0;
+  if (!ReadDashTcrRegister(adapter, value)) {
     Report(context, DBG_TRACE, 0, "#%d DashDirectRead TCR Fail!\n", adapter->NicIndex);
     return {false, 0, 0};
   }
-  const uint32_t value = request.Data[0] | (request.Data[1] << 8) | (request.Data[2] << 16) |
-                         (static_cast<uint32_t>(request.Data[3]) << 24);
   const ChipType type{true, static_cast<uint16_t>((value >> 16) & 0x7C80),
                       static_cast<uint16_t>((value >> 16) & 0xF0)};
   Report(context, DBG_TRACE, 0, "#%d DashTcrValue = %X, TmpTCR = %x,ICVerID = %x\n",

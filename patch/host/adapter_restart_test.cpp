@@ -9,33 +9,10 @@
 #include "diaglib/sim/testing/test_station.h"
 #include "patch/host/instance_id.h"
 #include "patch/host/test_host.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
-
-// Sets an environment variable for the life of the object (the started tool inherits it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::string PathWith(const std::string& first) {
   const char* path = std::getenv("PATH");

@@ -1,0 +1,35 @@
+// Test helper: sets an environment variable for the life of the object (programs the test
+// starts inherit it) and restores the old value afterwards.
+#ifndef TESTS_SUPPORT_SCOPED_ENV_H
+#define TESTS_SUPPORT_SCOPED_ENV_H
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+#endif  // TESTS_SUPPORT_SCOPED_ENV_H
