@@ -17,7 +17,7 @@ extern "C" {
 #define KVL_DESCRIPTION_CHARS 200
 #define KVL_REG_DATA_SIZE 4096
 #define KVL_INVALID_HANDLE UINT64_MAX
-#define KVL_DEVICE_KIND_NIC 2      /* a USB network device this tool can use */
+#define KVL_DEVICE_KIND_NIC 2 /* a USB network device this tool can use */
 #define KVL_SPACE_USB 0
 #define KVL_SPACE_PLA 1
 #define KVL_DASH_DIRECT_TAG 0x3320 /* first word of a 3480-family direct request */
@@ -31,26 +31,26 @@ extern "C" {
 /* One adapter as the library describes it. Wide texts are UTF-16, as the library's
  * Windows peers write them. Little-endian. */
 typedef struct KvlDeviceEntry {
-  uint64_t Handle;                             /*   0: written by the caller after API_Open */
-  uint16_t DevicePath[KVL_DEVICE_PATH_CHARS];  /*   8 */
-  uint16_t DeviceKind;                         /* 408 */
-  char Description[KVL_DESCRIPTION_CHARS];     /* 410 */
-  uint8_t MacAddress[6];                       /* 610 */
-  uint16_t UsbVendorId;                        /* 616 */
-  uint16_t Reserved;                           /* 618 */
-  uint16_t PortNo;                             /* 620 */
-  uint16_t HubNo;                              /* 622 */
-  uint8_t LibraryPrivate[400];                 /* 624: the library's own */
+  uint64_t Handle;                            /*   0: written by the caller after API_Open */
+  uint16_t DevicePath[KVL_DEVICE_PATH_CHARS]; /*   8 */
+  uint16_t DeviceKind;                        /* 408 */
+  char Description[KVL_DESCRIPTION_CHARS];    /* 410 */
+  uint8_t MacAddress[6];                      /* 610 */
+  uint16_t UsbVendorId;                       /* 616 */
+  uint16_t Reserved;                          /* 618 */
+  uint16_t PortNo;                            /* 620 */
+  uint16_t HubNo;                             /* 622 */
+  uint8_t LibraryPrivate[400];                /* 624: the library's own */
 } KvlDeviceEntry;
 
 /* One register transfer. For the 3480 family's direct requests Address holds
  * KVL_DASH_DIRECT_TAG and bytes 4-5 (ByteEnable, Space) the 16-bit register index. */
 typedef struct KvlRegRequest {
-  uint16_t Address;                  /* 0 */
-  uint16_t Length;                   /* 2 */
-  uint8_t ByteEnable;                /* 4: first dword in bits 0-3, last in bits 4-7; 0 on reads */
-  uint8_t Space;                     /* 5: KVL_SPACE_PLA or KVL_SPACE_USB */
-  uint8_t Data[KVL_REG_DATA_SIZE];   /* 6 */
+  uint16_t Address;                /* 0 */
+  uint16_t Length;                 /* 2 */
+  uint8_t ByteEnable;              /* 4: first dword in bits 0-3, last in bits 4-7; 0 on reads */
+  uint8_t Space;                   /* 5: KVL_SPACE_PLA or KVL_SPACE_USB */
+  uint8_t Data[KVL_REG_DATA_SIZE]; /* 6 */
 } KvlRegRequest;
 
 #if defined(__cplusplus)

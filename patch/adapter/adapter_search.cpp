@@ -8,11 +8,11 @@
 #include "kvldiag.h"
 #include "patch/adapter/chip_identify.h"
 #include "patch/adapter/nic_order.h"
+#include "patch/device/device_wait.h"
 #include "patch/run/listing.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
-#include "patch/device/device_wait.h"
 
 namespace {
 
