@@ -218,7 +218,7 @@ bool ParseAdapterSpec(std::string_view spec, size_t ordinal, AdapterSetup* setup
       return false;
     }
   }
-  // Device path and instance ID follow VID, PID and MAC unless the SPEC fixes them.
+  // Device path and instance ID follow VID, PID and MAC unless the adapter text fixes them.
   if (!pairs.count("path")) {
     result.desc.device_path = DefaultDevicePath(result.desc);
   }
