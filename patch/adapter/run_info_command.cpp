@@ -3,20 +3,11 @@
 #include "patch/adapter/adapter_search.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/help.h"
+#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
-#include "patch/run/result_record.h"
 
 namespace {
-
-// Never claims success for work that was not done.
-uint32_t NotBuilt(IoRequest* context, const char* message) {
-  Report(context, DBG_ALWAYS, kColorRed, "%s", message);
-  if (context->LogResult != 0) {
-    PrintResult(PG_FAILED, context->LogFile, context->BrandName);
-  }
-  return PG_FAILED;
-}
 
 // The search with identification prints the listing. The adapters stay open for the caller.
 uint32_t ListCommand(IoRequest* context) {
@@ -36,7 +27,7 @@ uint32_t RunInfoCommand(IoRequest* context) {
       PrintHelp(context);
       return E_PG_COMMAND_OTHER;
     case CMD_MAKE_ISO:
-      return NotBuilt(context, kImageCommandMissing);
+      return ReportCommandNotBuilt(context, kImageCommandMissing);
     case CMD_LIST:
       return ListCommand(context);
     default:

@@ -14,4 +14,8 @@ inline constexpr uint32_t kNotBuiltResult = PG_FAILED;
 // Reports "#<adapter> <what> is not built yet" (red, console and log); returns kNotBuiltResult.
 uint32_t ReportNotBuilt(const IoRequest* context, const Adapter* adapter, const char* what);
 
+// A run-wide command that is not built: reports `message` (red, console and log) and, under
+// /log, its result line; returns kNotBuiltResult.
+uint32_t ReportCommandNotBuilt(const IoRequest* context, const char* message);
+
 #endif  // PATCH_RUN_NOT_BUILT_H
