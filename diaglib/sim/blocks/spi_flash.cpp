@@ -69,8 +69,13 @@ void SpiFlash::Deselect(uint64_t now_ns) {
   if (complete) {
     Execute(now_ns);
   }
+  if (enables_status) {
+    status_write_enabled_ = true;
+    phase_ = Phase::kOpcode;
+    return;
+  }
   // Enabling the status write holds for the very next command only.
-  if (!enables_status && phase_ != Phase::kOpcode) {
+  if (phase_ != Phase::kOpcode) {
     status_write_enabled_ = false;
   }
   phase_ = Phase::kOpcode;
