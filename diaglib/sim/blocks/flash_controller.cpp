@@ -145,8 +145,12 @@ void FlashController::Write(Space, uint32_t address, std::span<const uint8_t> da
   for (size_t i = 0; i < flags_.size(); ++i) {
     if (Overlaps(address, data.size(), flag_addresses[i], 4)) {
       Flag& flag = flags_[i];
-      flag.value =
-          static_cast<uint32_t>(MergeIn(FlagValue(flag), flag_addresses[i], 4, address, data));
+      FlagValue(flag);  // settles a run that has finished
+      if (flag.pending && flag.done_value == 0) {
+        // A command buffer handed over again, or freed, while the controller still runs it.
+        ++protocol_errors_;
+      }
+      flag.value = static_cast<uint32_t>(MergeIn(flag.value, flag_addresses[i], 4, address, data));
       flag.pending = false;
       FlagWritten(flag_addresses[i], flag);
     }

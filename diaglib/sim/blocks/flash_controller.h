@@ -69,7 +69,8 @@ class FlashController : public RegisterBlock {
   void PowerOn() override;
 
   SpiFlash* part() const { return part_.get(); }
-  // Waveform bytes that are none of the four pin-state pairs, and descriptors that do not parse.
+  // Waveform bytes that are none of the four pin-state pairs, descriptors that do not parse or
+  // overrun their buffer, and command flags written while the controller still runs the buffer.
   uint64_t protocol_errors() const { return protocol_errors_; }
 
  private:

@@ -345,7 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransportCase{"GigabitGen1", "chip=KVL3330vA,flash=MX25L8006E", testing::kGigabitGen1},
         TransportCase{"GigabitGen2", "chip=KVL3330vC,flash=GD25Q16B", testing::kGigabitGen2},
         TransportCase{"GigabitGen3", "chip=KVL3330BvA,flash=W25Q80BV", testing::kGigabitGen3},
-        TransportCase{"TwoAndAHalf", "chip=KVL3360,flash=MX25L3205D", testing::k2500}),
+        TransportCase{"TwoAndAHalf", "chip=KVL3360,flash=MX25L3205D", testing::k2500},
+        // Both command buffers in one window, the read buffer over the TCR's power-on place.
+        TransportCase{"Dash", "chip=KVL3480EPU,flash=W25Q32BV", testing::kDash}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlashCommandBuffers, WrongControllerModeRunsNothing) {
@@ -357,6 +359,17 @@ TEST(FlashCommandBuffers, WrongControllerModeRunsNothing) {
   ASSERT_TRUE(flash.HandOver(FlashDriver::ProgramDescriptor(0, {0x00}), false));
   EXPECT_EQ(flash.WaitCommandFlag(false, 1000), -1);
   EXPECT_EQ(FlashBytes(station.adapter(0), 0, 1), Bytes{0xFF});
+}
+
+TEST(FlashCommandBuffers, HandOverOfABufferStillRunningIsCounted) {
+  TestStation station({"chip=KVL3330BvB,flash=W25Q80BV"});
+  KvlDeviceEntry d = OpenDevice(0);
+  FlashDriver flash(d, testing::kGigabitGen3);
+  flash.ClearCommandFlags();
+  flash.Enable(true, 3);
+  ASSERT_TRUE(flash.HandOver(FlashDriver::EraseDescriptor(0xD8, 0), false));
+  ASSERT_TRUE(flash.HandOver(FlashDriver::EraseDescriptor(0xD8, 0x10000), false));
+  EXPECT_EQ(ControllerOf(station.adapter(0))->protocol_errors(), 1u);
 }
 
 TEST(FlashReadEngine, FullReadLandsAtTheFamilysBufferAndWrapsOnThePart) {

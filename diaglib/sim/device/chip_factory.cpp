@@ -55,7 +55,8 @@ void AddIdentification(Chip& chip, const AdapterDesc& desc, const ProductModel& 
   const uint16_t eeprom = EepromStraps(desc, ic.family);
   switch (ic.family) {
     case Family::k3480:
-      straps->Add(chip, Space::kUsb, 0x0040, 4, uint32_t{ic.tcr} << 16);
+      // The firmware leaves the TCR in the RAM that later holds the flash read buffer.
+      chip.space(Space::kUsb).SetPowerOn32(0x0040, uint32_t{ic.tcr} << 16);
       return;
     case Family::k3320:
       straps->Add(chip, Space::kUsb, 0xC2AC, 2, product.option_c2ac);
