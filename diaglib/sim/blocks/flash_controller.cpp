@@ -76,8 +76,12 @@ void FlashController::PowerOn() {
   control2_ = 0;
   mode_ = 0;
   data_in_ = false;
-  // The flags read "played out" until the tool's set-up marks the command buffers free.
+  // The waveform flags come up "played out", which the command buffers sharing them (generation
+  // 3 and 4) read as busy until the tool's set-up marks them free; the flags of the older
+  // command buffers come up free.
   flags_.fill(Flag{});
+  flags_[2].value = 0;
+  flags_[3].value = 0;
   queue_end_ns_ = 0;
   engine_.fill(0);
   engine_done_ns_ = 0;
