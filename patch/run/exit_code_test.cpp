@@ -18,6 +18,11 @@ struct ExitCase {
   uint32_t expected;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const ExitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RunExitCodeCases : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(RunExitCodeCases, ScriptsSeeTheFirstFailure) {

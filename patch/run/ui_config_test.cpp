@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadUiConfigCases, ::testing::Values(
     UiCase{"ShortLinesSkipped", "A=1\n\n\nGUI_MODE=1\n", 0, kGuiModeOn, 0},
     UiCase{"OtherKeywordsIgnored", "LANGUAGE=EN\nGUI_MODE=1\n", 0, kGuiModeOn, 0},
     UiCase{"NoEqualsSign", "GUI_MODE 1\n", 0, 0, 0},
-    UiCase{"EmptyFile", "", 0, 0, 0}));
+    UiCase{"EmptyFile", "", 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
 // A file that gives no lines to read is refused like a missing one, not taken for empty.
