@@ -240,5 +240,16 @@ TEST(Kvsim, ShowReportsABrokenStationWithFileAndProblem) {
                          "2048\n");
 }
 
+TEST(Kvsim, ShowNamesTheBrokenHostProfileWithItsPlace) {
+  TempDir tmp;
+  const std::string st = tmp / "st";
+  ASSERT_EQ(Kvsim({"init", st, "--adapter", "chip=KVL3360"}).code, 0);
+  tmp.Write("st/host.json", "{\n  \"windows64\": true,\n}\n");
+  const Outcome run = Kvsim({"show", st});
+  EXPECT_NE(run.out.find("Host: " + st + "/host.json: not valid JSON (line 3, column 1)\n"),
+            std::string::npos)
+      << run.out;
+}
+
 }  // namespace
 }  // namespace kvtools

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "diaglib/sim/station/text_values.h"
+
 namespace kvsim {
 namespace {
 
@@ -78,8 +80,14 @@ std::string HostProfileToText(const HostProfile& host) {
 }
 
 bool HostProfileFromText(std::string_view text, HostProfile* host, std::string* error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    *error = "not valid JSON (" + TextPosition(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
+    return false;
+  }
+  if (!j.is_object()) {
     *error = "not a valid JSON object";
     return false;
   }
