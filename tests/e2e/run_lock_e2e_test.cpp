@@ -64,9 +64,14 @@ TEST(RunLock, SecondRunWaitsForTheFirstAndKeepsItsLogWhole) {
   const std::filesystem::path output = root.Path() / "second.txt";
   const pid_t second = StartPatch64({"/log", "/h"}, dir, output);
   ASSERT_GT(second, 0);
-  while (ReadWholeFile(output.string()).find(kWaitNote) == std::string::npos) {
+  // Until it says that it waits, or ends without waiting (which fails below).
+  int status = 0;
+  pid_t ended = 0;
+  while (ReadWholeFile(output.string()).find(kWaitNote) == std::string::npos &&
+         (ended = waitpid(second, &status, WNOHANG)) == 0) {
     std::this_thread::yield();
   }
+  ASSERT_EQ(ended, 0) << "the second run did not wait: " << ReadWholeFile(output.string());
   EXPECT_EQ(ReadWholeFile((dir / "patch.log").string()), firstLog);
 
   first.reset();
