@@ -198,6 +198,9 @@ const JobCommand* SelectedCommand(const Job& job) {
 
 JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
   const Job job{context, adapter, form};
+  // The hardware check picks its TCR read by this adapter's bcdDevice, not by the last one
+  // the search identified.
+  context->BcdDevice = adapter->BcdDevice;
   if (Failed(job, SetupChipProfile(context, adapter))) {
     Report(context, DBG_ALWAYS, kColorRed, "Not Support This Adapter!!!\n");
     return Stop(job);

@@ -154,12 +154,12 @@ TEST_F(JobE2e, HardResetAndTheAdapterComesBack) {
 
 // Flash writing on every adapter runs one thread per adapter; each thread's result reaches the
 // record. Chips without flash support end with E_PG_NOT_SUPPORT_MODE, the others at the flash
-// steps not built yet.
+// steps not built yet; the exit code is the first adapter's failure.
 TEST_F(JobE2e, ParallelFlashJobRecordsEveryAdapter) {
   MakeStation({"chip=KVL3320BPU,hub=1,port=1", "chip=KVL3330vC,hub=1,port=2",
                "chip=KVL3320BPU,hub=1,port=3"});
   const Outcome run = Run({"/log", "/flash", "/wr", "image.iso", "/all", "/dbgmsg", "10"});
-  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(run.exitCode, 17) << run.console;
   EXPECT_TRUE(Contains(run.console, " --- Parallel ---\n")) << run.console;
   EXPECT_TRUE(Contains(run.console, "Total Spent Time: ")) << run.console;
   EXPECT_TRUE(

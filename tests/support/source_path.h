@@ -1,4 +1,5 @@
-// Test helper: files of the source tree (golden files), found from this header's own path.
+// Test helper: files of the source tree (golden files), found from the source folder the build
+// names (KV_SOURCE_DIR), else from this header's own path.
 #ifndef TESTS_SUPPORT_SOURCE_PATH_H
 #define TESTS_SUPPORT_SOURCE_PATH_H
 
@@ -6,8 +7,14 @@
 
 // The top of the source tree.
 inline std::filesystem::path SourceRoot() {
+#ifdef KV_SOURCE_DIR
+  // A compiler cache may make __FILE__ relative to the build folder, which the tests do not
+  // run in.
+  return KV_SOURCE_DIR;
+#else
   // This file is <root>/tests/support/source_path.h.
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+#endif
 }
 
 #endif  // TESTS_SUPPORT_SOURCE_PATH_H

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/text_values.h"
@@ -148,6 +149,7 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
     return false;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
+  std::set<std::string_view> keys;
   while (!rest.empty()) {
     const size_t next = rest.find(',');
     const std::string_view pair = rest.substr(0, next);
@@ -155,6 +157,13 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
     const size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     const std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+    // A second value would silently win over the first.
+    if (!keys.insert(key).second) {
+      error->assign(1, '"');
+      error->append(key.data(), key.size());
+      error->append("\" is given twice");
+      return false;
+    }
     const bool ok = eq != std::string_view::npos && ApplyKey(key, value, &f);
     if (!ok) {
       *error = "bad fault setting \"" + std::string(pair) + "\"";

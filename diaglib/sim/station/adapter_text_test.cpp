@@ -43,8 +43,8 @@ TEST(AdapterSpec, HostFactsAndPartsOverrideDefaults) {
   AdapterSetup s;
   std::string error;
   ASSERT_TRUE(ParseAdapterSpec(
-      "chip=KVL3330BvB,eeprom=93C56,flash=mx25l8006e,hub=2,port=7,mac=00112233aabb,vid=0bda,"
-      "pid=0x8153,bcd=3100,driver=none,kind=3,suspend=1,link=1,desc=Dock NIC,lot=AB12CD,"
+      "chip=KVL3330BvB,eeprom=93C56,flash=mx25l8006e,hub=2,port=7,mac=00112233aabb,vid=3d94,"
+      "pid=0x6c2e,bcd=3100,driver=none,kind=3,suspend=1,link=1,desc=Dock NIC,lot=AB12CD,"
       "maxlen=64,tested=es,pkg=3",
       4, &s, &error))
       << error;
@@ -54,8 +54,8 @@ TEST(AdapterSpec, HostFactsAndPartsOverrideDefaults) {
   EXPECT_EQ(d.hub, 2);
   EXPECT_EQ(d.port, 7);
   EXPECT_EQ(d.mac, (std::array<uint8_t, 6>{0x00, 0x11, 0x22, 0x33, 0xAA, 0xBB}));
-  EXPECT_EQ(d.vid, 0x0BDA);
-  EXPECT_EQ(d.pid, 0x8153);
+  EXPECT_EQ(d.vid, 0x3D94);
+  EXPECT_EQ(d.pid, 0x6C2E);
   EXPECT_FALSE(d.driver_version.has_value());
   EXPECT_EQ(d.device_kind, 3);
   EXPECT_EQ(s.selective_suspend, "1");
@@ -66,8 +66,8 @@ TEST(AdapterSpec, HostFactsAndPartsOverrideDefaults) {
   EXPECT_EQ(d.test_mark, TestMark::kEngineeringSample);
   EXPECT_EQ(d.packaging, 3);
   // The device path and instance ID follow the IDs and the MAC.
-  EXPECT_EQ(d.instance_id, "USB\\VID_0BDA&PID_8153\\00112233AABB");
-  EXPECT_NE(d.device_path.find("vid_0bda&pid_8153#00112233aabb#{"), std::string::npos);
+  EXPECT_EQ(d.instance_id, "USB\\VID_3D94&PID_6C2E\\00112233AABB");
+  EXPECT_NE(d.device_path.find("vid_3d94&pid_6c2e#00112233aabb#{"), std::string::npos);
 }
 
 TEST(AdapterSpec, DefaultsDependOnPlaceInStation) {

@@ -431,21 +431,6 @@ AdapterDesc AdapterFromJson(const Json& j, size_t ordinal, std::string* error) {
   return d;
 }
 
-// "line L, column C" of byte `offset` in `text`.
-std::string Position(std::string_view text, size_t offset) {
-  size_t line = 1;
-  size_t column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 }  // namespace
 
 std::string StationToText(const StationDesc& station) {
@@ -464,7 +449,7 @@ bool StationFromText(std::string_view text, StationDesc* station, std::string* e
   try {
     j = Json::parse(text);
   } catch (const Json::parse_error& e) {
-    *error = "not valid JSON (" + Position(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
+    *error = "not valid JSON (" + TextPosition(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
     return false;
   }
   Fields f(j, "", error);
