@@ -440,7 +440,11 @@ INSTANTIATE_TEST_SUITE_P(
                                        RegResult::kMalformed},
                       WriteFailureCase{"KeyRemovedMeanwhile", "0",
                                        "REGEDIT4\n[" + kClass + "\\0002]\n", false,
-                                       RegResult::kNotFound}),
+                                       RegResult::kNotFound},
+                      // The new line would read as the rest of the hex value.
+                      WriteFailureCase{"LastValueGoesOnPastTheEnd", "0",
+                                       "REGEDIT4\n[" + kClass + "\\0001]\n\"Blob\"=hex:01,\\\n",
+                                       false, RegResult::kMalformed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
