@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh run TARGET [BUILD_DIR]     run one target for KV_FUZZ_SECONDS (default 5)
 #   scripts/fuzz.sh all [BUILD_DIR]            build, then run every target in turn
 #   scripts/fuzz.sh list                       the target names
+# KV_FUZZ_RUNS, when set, also stops a run after that many executions.
 # BUILD_DIR defaults to build-fuzz. A run fails on any crash, leak, sanitizer report or broken
 # parser promise; the input that did it is left in BUILD_DIR/artifacts. Inputs that reach new
 # code go to BUILD_DIR/corpus/TARGET, never into the checked-in seeds.
@@ -46,13 +47,14 @@ build() {
 
 run() {
   local name=$1 dir=$2 seconds=${KV_FUZZ_SECONDS:-5}
-  local binary=$dir/$name
+  local binary=$dir/$name runs=()
+  [ -n "${KV_FUZZ_RUNS:-}" ] && runs=(-runs="$KV_FUZZ_RUNS")
   [ -x "$binary" ] || fail "$binary is not built: run scripts/fuzz.sh build first"
   [ -d "$seeds_dir/$name" ] || fail "no seed corpus $seeds_dir/$name"
   mkdir -p "$dir/corpus/$name" "$dir/artifacts"
   echo "fuzz: $name for ${seconds}s"
   # stdout closed: the parsers' own messages would drown the fuzzer's report on stderr.
-  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+  "$binary" -max_total_time="$seconds" "${runs[@]}" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" \
     "$dir/corpus/$name" "$seeds_dir/$name" ||
     fail "$name failed; the input is in $dir/artifacts (replay: $binary FILE)"
