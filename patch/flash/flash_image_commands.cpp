@@ -6,31 +6,12 @@
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_memory.h"
 #include "patch/flash/flash_progress.h"
+#include "patch/flash/flash_trace.h"
 #include "patch/flash/flash_unit_io.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
 namespace {
-
-class Trace {
- public:
-  Trace(IoRequest* context, Adapter* adapter, const char* name, const char* exitForm = nullptr)
-      : context_(context), adapter_(adapter), name_(name), exitForm_(exitForm) {
-    Report(context_, DBG_TRACE, 0, "#%d %s ====>\n", adapter_->NicIndex, name_);
-  }
-  ~Trace() {
-    Report(context_, DBG_TRACE, 0, exitForm_ != nullptr ? exitForm_ : "#%d <==== %s\n",
-           adapter_->NicIndex, name_);
-  }
-  Trace(const Trace&) = delete;
-  Trace& operator=(const Trace&) = delete;
-
- private:
-  IoRequest* context_;
-  Adapter* adapter_;
-  const char* name_;
-  const char* exitForm_;
-};
 
 bool BlockMode(const IoRequest& context) {
   return context.Flash.FlashBlockUnit != 0;
@@ -297,7 +278,7 @@ uint32_t FlashCapacity(const FlashTable& flash) {
 }
 
 uint32_t SPIFlashWrite(IoRequest* context, Adapter* adapter) {
-  const Trace trace(context, adapter, "SPIFlashWrite");
+  const FlashTrace trace(context, adapter, "SPIFlashWrite");
   Report(context, DBG_INFO, 0, "#%d --- Write Flash --- \n", adapter->NicIndex);
   return Finish(context, adapter, WriteImage(context, adapter),
                 "#%d  Flash Write OK !!! Download Iso----Succeed!\n",
@@ -305,21 +286,21 @@ uint32_t SPIFlashWrite(IoRequest* context, Adapter* adapter) {
 }
 
 uint32_t SPIFlashVerify(IoRequest* context, Adapter* adapter) {
-  const Trace trace(context, adapter, "SPIFlashVerify");
+  const FlashTrace trace(context, adapter, "SPIFlashVerify");
   Report(context, DBG_INFO, 0, "#%d --- Verify Flash --- \n", adapter->NicIndex);
   return Finish(context, adapter, VerifyImage(context, adapter), "#%d  Flash Verify OK !!!\n",
                 "#%d  Verify Flash ---- Failed !!! \n");
 }
 
 uint32_t SPIFlashWriteSector(IoRequest* context, Adapter* adapter, uint32_t sector) {
-  const Trace trace(context, adapter, "SPIFlashWriteSector", "#%d<==== %s\n");
+  const FlashTrace trace(context, adapter, "SPIFlashWriteSector", "#%d<==== %s\n");
   Report(context, DBG_INFO, 0, kSectorCommand.title, adapter->NicIndex, sector);
   return Finish(context, adapter, WriteOneUnit(context, adapter, kSectorCommand, sector),
                 "#%d  Flash Write sector OK !!!\n", "#%d  Write Flash sector ---- Failed !!! \n");
 }
 
 uint32_t SPIFlashWriteBlock(IoRequest* context, Adapter* adapter, uint32_t block) {
-  const Trace trace(context, adapter, "SPIFlashWriteBlock");
+  const FlashTrace trace(context, adapter, "SPIFlashWriteBlock");
   Report(context, DBG_INFO, 0, kBlockCommand.title, adapter->NicIndex, block);
   return Finish(context, adapter, WriteOneUnit(context, adapter, kBlockCommand, block),
                 "#%d  Flash Write block OK !!!\n", "#%d  Write Flash block ---- Failed !!! \n");

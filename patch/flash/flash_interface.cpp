@@ -6,6 +6,7 @@
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/flash/flash_registers.h"
+#include "patch/flash/flash_trace.h"
 #include "patch/flash/flash_waveform.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/run/print.h"
@@ -14,22 +15,6 @@
 namespace {
 
 constexpr uint32_t kMaxHwDescriptor = 4096;
-
-class Trace {
- public:
-  Trace(IoRequest* context, Adapter* adapter, const char* name)
-      : context_(context), adapter_(adapter), name_(name) {
-    Report(context_, DBG_TRACE, 0, "#%d %s ====>\n", adapter_->NicIndex, name_);
-  }
-  ~Trace() { Report(context_, DBG_TRACE, 0, "#%d <==== %s\n", adapter_->NicIndex, name_); }
-  Trace(const Trace&) = delete;
-  Trace& operator=(const Trace&) = delete;
-
- private:
-  IoRequest* context_;
-  Adapter* adapter_;
-  const char* name_;
-};
 
 void TraceStep(IoRequest* context, Adapter* adapter, const char* name) {
   Report(context, DBG_TRACE, 0, "#%d %s...\n", adapter->NicIndex, name);
@@ -306,7 +291,7 @@ void FlashGetData(IoRequest* context, Adapter* adapter, std::span<uint8_t> desti
 }
 
 uint32_t FlashReadDID(IoRequest* context, Adapter* adapter, uint8_t (&id)[3]) {
-  const Trace trace(context, adapter, "FlashReadDID");
+  const FlashTrace trace(context, adapter, "FlashReadDID");
   std::vector<uint8_t> none;
   FlashConfigEnable(context, adapter, false);
   FlashChipSelect(context, adapter, kFlashRelease, false, none);
@@ -328,7 +313,7 @@ void FlashReadStatus(IoRequest* context, Adapter* adapter, uint8_t& status) {
 
 uint32_t FlashWriteRegisterHW(IoRequest* context, Adapter* adapter,
                               std::span<const uint8_t> descriptor) {
-  const Trace trace(context, adapter, "FlashWriteRegisterHW");
+  const FlashTrace trace(context, adapter, "FlashWriteRegisterHW");
   if (descriptor.size() > kMaxHwDescriptor) {
     Report(context, DBG_INFO, kColorRed, "#%d Maximum flash write length is %d\n",
            adapter->NicIndex, kMaxHwDescriptor);
@@ -361,7 +346,7 @@ uint32_t FlashWriteRegisterHW(IoRequest* context, Adapter* adapter,
 
 uint32_t FlashWriteRegisterSW(IoRequest* context, Adapter* adapter,
                               std::span<const uint8_t> waveform) {
-  const Trace trace(context, adapter, "FlashWriteRegisterSW");
+  const FlashTrace trace(context, adapter, "FlashWriteRegisterSW");
   if (waveform.size() > context->Flash.MaxFlashWrSize) {
     Report(context, DBG_INFO, kColorRed, "#%d Maximum flash write length is %d\n",
            adapter->NicIndex, context->Flash.MaxFlashWrSize);
@@ -392,7 +377,7 @@ uint32_t FlashWriteRegisterSW(IoRequest* context, Adapter* adapter,
 }
 
 uint32_t ReadCompleteFlag(IoRequest* context, Adapter* adapter, bool hardware) {
-  const Trace trace(context, adapter, "ReadCompleteFlag");
+  const FlashTrace trace(context, adapter, "ReadCompleteFlag");
   const BufferPair pair = hardware ? CommandBuffers(*context) : kWaveBuffers;
   const uint32_t expected = hardware ? 0 : kWaveFlagIdle;
   for (uint32_t read = 0; read < kFlashPollReads; ++read) {
@@ -413,7 +398,7 @@ uint32_t ReadCompleteFlag(IoRequest* context, Adapter* adapter, bool hardware) {
 
 uint32_t FlashReadRegister(IoRequest* context, Adapter* adapter, uint32_t address,
                            std::span<uint8_t> destination) {
-  const Trace trace(context, adapter, "FlashReadRegister");
+  const FlashTrace trace(context, adapter, "FlashReadRegister");
   const uint32_t largest = context->Flash.MaxFlashRdSize;
   if (destination.size() > largest) {
     Report(context, DBG_INFO, kColorRed, "#%d Maximum flash read length is %d\n", adapter->NicIndex,

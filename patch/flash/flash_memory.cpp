@@ -6,6 +6,7 @@
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
 #include "patch/flash/flash_spi.h"
+#include "patch/flash/flash_trace.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -25,22 +26,6 @@ constexpr uint16_t kSpansionMaker = 0x01;
 // parts (chip erase); a page program takes a few milliseconds.
 constexpr SpiBusyLimit kEraseBusy{1, 400000, E_PG_FLASH_ERASE_FAIL};
 constexpr SpiBusyLimit kProgramBusy{0, 100000, E_PG_FLASH_PROGRAM_FAILED};
-
-class Trace {
- public:
-  Trace(IoRequest* context, Adapter* adapter, const char* name)
-      : context_(context), adapter_(adapter), name_(name) {
-    Report(context_, DBG_TRACE, 0, "#%d %s ====>\n", adapter_->NicIndex, name_);
-  }
-  ~Trace() { Report(context_, DBG_TRACE, 0, "#%d <==== %s\n", adapter_->NicIndex, name_); }
-  Trace(const Trace&) = delete;
-  Trace& operator=(const Trace&) = delete;
-
- private:
-  IoRequest* context_;
-  Adapter* adapter_;
-  const char* name_;
-};
 
 uint32_t EraseCommand(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
   FlashConfigEnable(context, adapter, true);
@@ -179,7 +164,7 @@ uint32_t FlashAddress(uint32_t block, uint32_t sector, uint32_t page) {
 }
 
 uint32_t FlashEraseSector(IoRequest* context, Adapter* adapter, uint32_t sector) {
-  const Trace trace(context, adapter, "FlashEraseSector");
+  const FlashTrace trace(context, adapter, "FlashEraseSector");
   if (context->Flash.FlashSectorEraseOk == 0) {
     Report(context, DBG_INFO, kColorRed, "#%d Not support EraseSector(SE:20H)\n",
            adapter->NicIndex);
@@ -189,36 +174,36 @@ uint32_t FlashEraseSector(IoRequest* context, Adapter* adapter, uint32_t sector)
 }
 
 uint32_t FlashEraseBlock(IoRequest* context, Adapter* adapter, uint32_t block) {
-  const Trace trace(context, adapter, "FlashEraseBlock");
+  const FlashTrace trace(context, adapter, "FlashEraseBlock");
   return EraseCommand(context, adapter, {kSpiBlockErase, true, FlashAddress(block, 0, 0), {}});
 }
 
 uint32_t FlashErase(IoRequest* context, Adapter* adapter) {
-  const Trace trace(context, adapter, "FlashErase");
+  const FlashTrace trace(context, adapter, "FlashErase");
   return EraseCommand(context, adapter, {ChipEraseOpcode(*context), false, 0, {}});
 }
 
 uint32_t FlashReadPage(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
                        uint32_t page, std::span<uint8_t> destination) {
-  const Trace trace(context, adapter, "FlashReadPage");
+  const FlashTrace trace(context, adapter, "FlashReadPage");
   return Read(context, adapter, FlashAddress(block, sector, page), destination);
 }
 
 uint32_t FlashReadSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
                          std::span<uint8_t> destination) {
-  const Trace trace(context, adapter, "FlashReadSector");
+  const FlashTrace trace(context, adapter, "FlashReadSector");
   return Read(context, adapter, FlashAddress(block, sector, 0), destination);
 }
 
 uint32_t FlashReadBlock(IoRequest* context, Adapter* adapter, uint32_t block,
                         std::span<uint8_t> destination) {
-  const Trace trace(context, adapter, "FlashReadBlock");
+  const FlashTrace trace(context, adapter, "FlashReadBlock");
   return Read(context, adapter, FlashAddress(block, 0, 0), destination);
 }
 
 uint32_t FlashWritePage(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
                         uint32_t page, std::span<const uint8_t> data) {
-  const Trace trace(context, adapter, "FlashWritePage");
+  const FlashTrace trace(context, adapter, "FlashWritePage");
   FlashTable& flash = context->Flash;
   if (data.size() > kFlashPageBytes) {
     Report(context, DBG_INFO, kColorRed, "#%d Page program length mismatch !!!\n",
@@ -233,18 +218,24 @@ uint32_t FlashWritePage(IoRequest* context, Adapter* adapter, uint32_t block, ui
     flash.FlashEnablePending = 0;
   }
   const uint32_t address = FlashAddress(block, sector, page);
-  const uint32_t code = TransportOf(flash) == FlashTransport::kHardware
-                            ? BatchPage(context, adapter, address, data)
-                            : SoftwarePage(context, adapter, address, data);
-  if (code != 0) {
-    return code;
+  uint32_t code = TransportOf(flash) == FlashTransport::kHardware
+                      ? BatchPage(context, adapter, address, data)
+                      : SoftwarePage(context, adapter, address, data);
+  if (code == 0 && flash.FlashLastPage != 0) {
+    code = EndSequence(context, adapter);
   }
-  return flash.FlashLastPage != 0 ? EndSequence(context, adapter) : 0;
+  if (code != 0) {
+    // The sequence is over: the next page write (a retry after an erase, which switches the
+    // interface off) must enable the controller again.
+    flash.FlashEnablePending = 1;
+    flash.FlashLastPage = 0;
+  }
+  return code;
 }
 
 uint32_t FlashWriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
                           std::span<const uint8_t> data) {
-  const Trace trace(context, adapter, "FlashWriteSector");
+  const FlashTrace trace(context, adapter, "FlashWriteSector");
   for (uint32_t attempt = 1;; ++attempt) {
     const uint32_t code = WriteSectorPages(context, adapter, block, sector, data);
     if (code == 0) {
@@ -266,7 +257,7 @@ uint32_t FlashWriteSector(IoRequest* context, Adapter* adapter, uint32_t block, 
 
 uint32_t FlashWriteBlock(IoRequest* context, Adapter* adapter, uint32_t block,
                          std::span<const uint8_t> data) {
-  const Trace trace(context, adapter, "FlashWriteBlock");
+  const FlashTrace trace(context, adapter, "FlashWriteBlock");
   for (uint32_t attempt = 1;; ++attempt) {
     const uint32_t code = WriteBlockSectors(context, adapter, block, data);
     if (code == 0) {
