@@ -6,8 +6,8 @@
 #include "patch/flash/flash_erase_commands.h"
 #include "patch/flash/flash_image_commands.h"
 #include "patch/flash/flash_info.h"
+#include "patch/flash/flash_item_commands.h"
 #include "patch/run/command_codes.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -42,11 +42,9 @@ uint32_t ShowInfo(IoRequest* context, Adapter* adapter) {
 
 // The configuration items the DASH chip keeps in flash; other chips have none and the
 // commands do nothing there.
-uint32_t DashItemCommand(IoRequest* context, Adapter* adapter, const char* what) {
-  if (!DashChip(*adapter)) {
-    return 0;
-  }
-  return ReportNotBuilt(context, adapter, what);
+uint32_t DashItemCommand(IoRequest* context, Adapter* adapter,
+                         uint32_t (*command)(IoRequest*, Adapter*)) {
+  return DashChip(*adapter) ? command(context, adapter) : 0;
 }
 
 uint32_t RunCommand(IoRequest* context, Adapter* adapter) {
@@ -77,13 +75,13 @@ uint32_t RunCommand(IoRequest* context, Adapter* adapter) {
     case CMD_FLASH_INFO:
       return ShowInfo(context, adapter);
     case CMD_READ:
-      return DashItemCommand(context, adapter, "Showing the flash items");
+      return DashItemCommand(context, adapter, DispNicFlashInfo);
     case CMD_NODE_ID:
-      return DashItemCommand(context, adapter, "Writing the node ID to flash");
+      return DashItemCommand(context, adapter, FlashNodeIdCommand);
     case CMD_VID_PID:
-      return DashItemCommand(context, adapter, "Writing VID and PID to flash");
+      return DashItemCommand(context, adapter, FlashVidPidCommand);
     case CMD_PRODUCT_STRING:
-      return DashItemCommand(context, adapter, "Writing the product string to flash");
+      return DashItemCommand(context, adapter, FlashProductCommand);
     default:
       Report(context, DBG_INFO, 0, "#%d Not-Supported Command in Flash Mode.\n", adapter->NicIndex);
       ConsolePrint(context, DBG_INFO, 0, "#%d Please Type \"/h\" for more information.\n",
@@ -99,7 +97,14 @@ uint32_t PgFlash(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_TRACE, 0, "#%d PgFlash ====>\n", nic);
   Report(context, DBG_INFO, 0, "#%d --- Program Flash --- \n", nic);
   ReportMode(context, adapter);
-  const uint32_t code = RunCommand(context, adapter);
+  uint32_t code = 0;
+  if (DashChip(*adapter)) {
+    InitFlashTable(context);
+    code = SetFlashTableFromNic(context, adapter);
+  }
+  if (code == 0) {
+    code = RunCommand(context, adapter);
+  }
   if (code == 0) {
     Report(context, DBG_INFO, kColorYellow, "#%d  PG Flash is Successful!!!\n", nic);
   } else {
