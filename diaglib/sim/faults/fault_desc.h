@@ -1,7 +1,8 @@
 // A fault a station can inject into an adapter: transfers that fail, an adapter that stops
 // answering as if it had been unplugged, an eFuse command whose busy bit never clears, eFuse
-// bits that will not burn, or chip work (an autoload, a wait for the MCU or the flash
-// interface) that never finishes.
+// bits that will not burn, chip work (an autoload, a wait for the MCU or the flash
+// interface) that never finishes, or a flash part that misbehaves (pages that will not
+// program, a part that stays busy, a write whose status is lost, protection that stays set).
 #ifndef KVSIM_FAULTS_FAULT_DESC_H
 #define KVSIM_FAULTS_FAULT_DESC_H
 
@@ -12,7 +13,17 @@
 
 namespace kvsim {
 
-enum class FaultKind : uint8_t { kTransfer, kUnplug, kEfuseBusy, kEfuseUnburnable, kBusy };
+enum class FaultKind : uint8_t {
+  kTransfer,
+  kUnplug,
+  kEfuseBusy,
+  kEfuseUnburnable,
+  kBusy,
+  kFlashProgram,     // program commands to pages [first, last] leave the array unchanged
+  kFlashBusy,        // the at-th program or erase never finishes
+  kFlashStatusLost,  // writes handed to the flash take effect but their transfer fails
+  kFlashProtected,   // the status register's protection bits cannot be cleared
+};
 enum class TransferDirection : uint8_t { kAny, kRead, kWrite };
 
 struct FaultDesc {
@@ -24,15 +35,16 @@ struct FaultDesc {
   // Busy faults: the status registers in [first, last] of `space` whose work never finishes.
   std::optional<Space> space;  // empty: both spaces (and the 3480's direct requests)
   uint16_t first = 0;          // the transfer's bytes must reach into [first, last]
-  uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions)
+  uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions;
+                               //  flash program faults: the 256-byte page numbers)
 
   // eFuse unburnable faults: the bits of each byte in [first, last] that stay 1.
   uint8_t bits = 0xFF;
 
-  // Which matching transfers fail: `count` of them starting with the `at`-th (1-based); a
-  // count of 0 means every one from the `at`-th on. With a probability above 0, each
-  // matching transfer from the `at`-th on fails with that chance instead, drawn from a
-  // generator seeded with `seed`.
+  // Which matching transfers fail (flash faults: which matching events strike): `count` of them
+  // starting with the `at`-th (1-based); a count of 0 means every one from the `at`-th on. With a
+  // probability above 0, each matching transfer from the `at`-th on fails with that chance instead,
+  // drawn from a generator seeded with `seed`.
   uint64_t at = 1;
   uint64_t count = 1;
   double probability = 0;

@@ -69,6 +69,17 @@ bool ParseBits(const std::string& value, FaultDesc* f) {
   return true;
 }
 
+// The at= and count= keys of the flash faults that strike on some of their events.
+bool ApplyCountKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  if (key == "at") {
+    return ParseNumber(value, &f->at);
+  }
+  if (key == "count") {
+    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
+  }
+  return false;
+}
+
 // One key=value of a fault of `f`'s kind.
 bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
   switch (f->kind) {
@@ -83,6 +94,14 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
     case FaultKind::kBusy:
       return key == "space" ? ParseSpace(value, &f->space)
                             : key == "addr" && ParseAddressRange(value, f);
+    case FaultKind::kFlashProgram:
+      return key == "page" ? ParseAddressRange(value, f) : ApplyCountKey(key, value, f);
+    case FaultKind::kFlashBusy:
+      return key == "at" && ParseNumber(value, &f->at);
+    case FaultKind::kFlashStatusLost:
+      return ApplyCountKey(key, value, f);
+    case FaultKind::kFlashProtected:
+      return false;
   }
   return false;
 }
@@ -95,7 +114,11 @@ constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kUnplug, "unplug"},
                                    {FaultKind::kEfuseBusy, "efuse-busy"},
                                    {FaultKind::kEfuseUnburnable, "efuse-unburnable"},
-                                   {FaultKind::kBusy, "busy"}};
+                                   {FaultKind::kBusy, "busy"},
+                                   {FaultKind::kFlashProgram, "flash-program"},
+                                   {FaultKind::kFlashBusy, "flash-busy"},
+                                   {FaultKind::kFlashStatusLost, "flash-status-lost"},
+                                   {FaultKind::kFlashProtected, "flash-protected"}};
 
 bool ParseKind(std::string_view text, FaultKind* kind) {
   for (const KindName& k : kKindNames) {
@@ -107,6 +130,11 @@ bool ParseKind(std::string_view text, FaultKind* kind) {
   return false;
 }
 
+std::string CountText(const FaultDesc& f) {
+  return ",at=" + std::to_string(f.at) +
+         ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
+}
+
 }  // namespace
 
 bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error) {
@@ -114,7 +142,9 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   const std::string_view kind = spec.substr(0, comma);
   FaultDesc f;
   if (!ParseKind(kind, &f.kind)) {
-    *error = "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable or busy";
+    *error =
+        "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, busy, "
+        "flash-program, flash-busy, flash-status-lost or flash-protected";
     return false;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
@@ -154,6 +184,14 @@ std::string FaultSpecText(const FaultDesc& f) {
     }
     case FaultKind::kBusy:
       return std::string("busy,space=") + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr;
+    case FaultKind::kFlashProgram:
+      return std::string("flash-program,page=") + addr + CountText(f);
+    case FaultKind::kFlashBusy:
+      return "flash-busy,at=" + std::to_string(f.at);
+    case FaultKind::kFlashStatusLost:
+      return std::string("flash-status-lost") + CountText(f);
+    case FaultKind::kFlashProtected:
+      return "flash-protected";
     case FaultKind::kTransfer:
       break;
   }
@@ -182,7 +220,16 @@ std::string FaultSpecHelp() {
          "      bits HH (hex, default FF) of eFuse bytes A to B (hex, default all) never burn\n"
          "  busy[,space=usb|pla|any][,addr=A[-B]]\n"
          "      the chip never finishes the work behind status registers A to B (default all):\n"
-         "      busy bits stay set, ready bits never come\n";
+         "      busy bits stay set, ready bits never come\n"
+         "  flash-program[,page=A[-B]][,at=N][,count=N|ever]\n"
+         "      program commands to flash pages A to B (hex 256-byte page numbers, default all)\n"
+         "      leave the pages unchanged: `count` of them from the at-th on (default: once)\n"
+         "  flash-busy[,at=N]\n"
+         "      the at-th program or erase of the flash part (default: the first) never ends\n"
+         "  flash-status-lost[,at=N][,count=N|ever]\n"
+         "      writes handed to the flash part take effect, but their transfer reports failure\n"
+         "  flash-protected\n"
+         "      the flash part's protection bits cannot be cleared\n";
 }
 
 }  // namespace kvsim

@@ -24,6 +24,8 @@ TEST(AdapterSpec, ChipByCompactNameOrNumberWithProductDefaults) {
       {"chip=KVL3310B", 5, 5, 0x3050, "none"},
       {"chip=KVL3480EPU", 26, 12, 0x3480, "W25Q16CV/W25Q16JV"},
       {"chip=KVL3330vA,ic=6", 7, 6, 0x3330, "none"},
+      {"chip=KVL3360,flash=sst25vf080b", 27, 14, 0x3360, "SST25VF080B"},
+      {"chip=KVL3330vA,flash=UNKNOWN", 7, 7, 0x3330, "unknown"},
   };
   for (const Case& c : cases) {
     AdapterSetup s;
