@@ -107,4 +107,114 @@ TEST_F(FlashE2e, MakeIsoOfAMissingFolderFails) {
   EXPECT_FALSE(std::filesystem::exists(WorkDir() / "nothing-here.iso"));
 }
 
+constexpr const char* kW25q16 = "flash=W25Q16CV/W25Q16JV";
+constexpr size_t kW25q16Bytes = 2 * 1024 * 1024;
+
+// The image layout on the flash: the ISO's volume space size and root directory length, 0xFF to
+// 4096, the ISO, 0xFF to the end.
+std::string ExpectedFlash(const std::string& iso, size_t flashBytes) {
+  std::string image(flashBytes, '\xFF');
+  image.replace(0, 4, iso.substr(32848, 4));
+  image.replace(4, 4, iso.substr(32934, 4));
+  image.replace(4096, iso.size(), iso);
+  return image;
+}
+
+class FlashImageE2e : public FlashE2e {
+ protected:
+  std::string FlashBin(int adapter) const {
+    return ReadWholeFile(
+        (WorkDir() / "sim" / "adapters" / std::to_string(adapter) / "flash.bin").string());
+  }
+  void SetFlashByte(int adapter, size_t offset, char value) {
+    std::fstream file(WorkDir() / "sim" / "adapters" / std::to_string(adapter) / "flash.bin",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(value);
+  }
+  // pkg.iso built by the tool with mkisofs from a small package folder.
+  std::string MakeImage() {
+    MakePackage("pkg");
+    const Outcome made = Run({"/mkiso", "pkg"});
+    EXPECT_EQ(made.exitCode, 5) << made.console;
+    return ReadWholeFile((WorkDir() / "pkg.iso").string());
+  }
+  static std::string Record(const std::vector<int>& codes) {
+    std::string record;
+    char line[64];
+    for (size_t i = 0; i < codes.size(); ++i) {
+      std::snprintf(line, sizeof line, "\n#%02zu Result = 0x%02X", i, codes[i]);
+      record += line;
+    }
+    return record + kRecordEnd;
+  }
+};
+
+TEST_F(FlashImageE2e, WriteLaysTheImageOutVerifyPassesAndFindsAChangedByte) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  const std::string iso = MakeImage();
+  ASSERT_GT(iso.size(), 32938u);
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+  EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+
+  const Outcome verify = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_EQ(verify.exitCode, 0) << verify.console;
+  EXPECT_TRUE(verify.log.ends_with(Record({0}))) << verify.log;
+
+  SetFlashByte(0, 4096 + iso.size() / 2, static_cast<char>(~iso[iso.size() / 2]));
+  const Outcome changed = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_TRUE(changed.log.ends_with(Record({40}))) << changed.log;
+
+  // A byte written after the image end is found by the blank check.
+  SetFlashByte(0, 4096 + iso.size() / 2, iso[iso.size() / 2]);
+  SetFlashByte(0, kW25q16Bytes - 1, 0x00);
+  const Outcome tail = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_TRUE(tail.log.ends_with(Record({40}))) << tail.log;
+}
+
+TEST_F(FlashImageE2e, EveryTransportModeWritesTheSameFlash) {
+  const std::vector<std::vector<std::string>> modes{{}, {"/swwf"}, {"/legacywf"}};
+  for (const std::vector<std::string>& mode : modes) {
+    const std::string name = mode.empty() ? "hardware" : mode[0];
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(WorkDir() / "sim");
+    MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+    const std::string iso = MakeImage();
+    std::vector<std::string> arguments{"/flash", "/wr", "pkg", "/#", "0", "/log"};
+    arguments.insert(arguments.end(), mode.begin(), mode.end());
+    const Outcome write = Run(arguments);
+    EXPECT_EQ(write.exitCode, 0) << write.console;
+    EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+    EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+  }
+}
+
+TEST_F(FlashImageE2e, WriteBuildsAMissingImageFromItsFolder) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  MakePackage("drv");
+  const Outcome write = Run({"/flash", "/wr", "drv", "/#", "0", "/log", "/dbgmsg", "10"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(Contains(write.console, "#0 Prepare to generate drv.iso ...\n")) << write.console;
+  const std::string iso = ReadWholeFile((WorkDir() / "drv.iso").string());
+  ASSERT_GT(iso.size(), 32938u);
+  EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+  EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+}
+
+TEST_F(FlashImageE2e, AllAdaptersAreWrittenInParallel) {
+  const std::string spec = std::string(",") + kW25q16;
+  MakeStation({"chip=KVL3330vC,hub=1,port=1" + spec, "chip=KVL3330vC,hub=1,port=2" + spec,
+               "chip=KVL3360,hub=1,port=3" + spec, "chip=KVL3320B,hub=1,port=4" + spec});
+  const std::string iso = MakeImage();
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/all", "/log", "/dbgmsg", "10"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(Contains(write.console, " --- Parallel ---\n")) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0, 0, 0, 0}))) << write.log;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(FlashBin(i) == ExpectedFlash(iso, kW25q16Bytes)) << i;
+  }
+}
+
 }  // namespace
