@@ -139,6 +139,12 @@ class FlashImageE2e : public FlashE2e {
     EXPECT_EQ(made.exitCode, 5) << made.console;
     return ReadWholeFile((WorkDir() / "pkg.iso").string());
   }
+  void AddFault(int adapter, const std::string& fault) {
+    const ProcessOutcome added =
+        RunProcess(KV_KVSIM_PATH, {"fault", "sim", std::to_string(adapter), fault}, WorkDir(), {},
+                   station_.Path() / "kvsim.txt");
+    ASSERT_EQ(added.exitCode, 0) << fault;
+  }
   static std::string Record(const std::vector<int>& codes) {
     std::string record;
     char line[64];
@@ -201,6 +207,33 @@ TEST_F(FlashImageE2e, WriteBuildsAMissingImageFromItsFolder) {
   ASSERT_GT(iso.size(), 32938u);
   EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
   EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+}
+
+// Page 0x12 lies in the ISO file: its program command leaves it unchanged. Once: the retry pass
+// erases the chip and writes the image again. Every time: three retry passes, then the failure.
+TEST_F(FlashImageE2e, APageThatFailsToProgramOnceIsWrittenByTheRetryPass) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  const std::string iso = MakeImage();
+  AddFault(0, "flash-program,page=12,count=1");
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/#", "0", "/log", "/dbgmsg", "10"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(Contains(write.console, "#0 PG Flash Failed !!! retry 1-times start...\n"))
+      << write.console;
+  EXPECT_FALSE(Contains(write.console, "retry 2-times")) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+  EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+}
+
+TEST_F(FlashImageE2e, APageThatNeverProgramsEndsWithTheFailureAfterThreeRetryPasses) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  MakeImage();
+  AddFault(0, "flash-program,page=12,count=ever");
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/#", "0", "/log", "/dbgmsg", "10"});
+  EXPECT_TRUE(Contains(write.console, "#0 PG Flash Failed !!! retry 3-times start...\n"))
+      << write.console;
+  EXPECT_FALSE(Contains(write.console, "retry 4-times")) << write.console;
+  EXPECT_TRUE(Contains(write.log, "#0 PG Flash Failed !!! retry times exceed\n")) << write.log;
+  EXPECT_TRUE(write.log.ends_with(Record({0x22}))) << write.log;
 }
 
 TEST_F(FlashImageE2e, AllAdaptersAreWrittenInParallel) {
