@@ -1,0 +1,146 @@
+#include "patch/flash/pg_flash.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "patch/flash/flash_test_nic.h"
+#include "patch/run/job_run.h"
+#include "patch/run/result_codes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr size_t kW25q16Bytes = 2 * 1024 * 1024;
+const std::string kStation = std::string("chip=KVL3330vC,flash=") + kTestFlashPart;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<uint8_t> FlashOf(JobRun& run) {
+  return run.sim(0).WithMedia([](kvsim::AdapterMedia& m) {
+    std::span<uint8_t> bytes = m[kvsim::Medium::kFlash].bytes();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  });
+}
+
+void SetFlash(JobRun& run, size_t at, const std::vector<uint8_t>& data) {
+  run.sim(0).WithMedia([&](kvsim::AdapterMedia& m) {
+    std::span<uint8_t> bytes = m[kvsim::Medium::kFlash].bytes();
+    std::copy(data.begin(), data.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
+  });
+}
+
+// A stand-in ISO file of `size` bytes (its header fields where an ISO keeps them).
+std::vector<uint8_t> WriteIso(const std::filesystem::path& path, size_t size) {
+  std::vector<uint8_t> bytes = Pattern(size, 5);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+  return bytes;
+}
+
+// The flash image of `iso`: header, file, erased rest.
+std::vector<uint8_t> ImageOf(const std::vector<uint8_t>& iso, size_t flashBytes) {
+  std::vector<uint8_t> image(flashBytes, 0xFF);
+  std::copy_n(iso.begin() + 32848, 4, image.begin());
+  std::copy_n(iso.begin() + 32934, 4, image.begin() + 4);
+  std::copy(iso.begin(), iso.end(), image.begin() + 4096);
+  return image;
+}
+
+std::vector<uint8_t> Range(const std::vector<uint8_t>& bytes, size_t at, size_t length) {
+  return {bytes.begin() + static_cast<ptrdiff_t>(at),
+          bytes.begin() + static_cast<ptrdiff_t>(at + length)};
+}
+
+class PgFlashTest : public ::testing::Test {
+ protected:
+  // Runs /flash with `command` on adapter 0 at the info level; returns the adapter's result.
+  int32_t Flash(JobRun& run, std::vector<std::string> command) {
+    std::vector<std::string> options{"/flash", "/#", "0", "/dbgmsg", "10"};
+    options.insert(options.end(), command.begin(), command.end());
+    EXPECT_EQ(run.Run(options), 0u);
+    return run.Result(0);
+  }
+  std::string Iso() const { return (dir_.Path() / "image.iso").string(); }
+
+  TempDir dir_;
+};
+
+TEST_F(PgFlashTest, InfoNamesThePartAndItsSize) {
+  JobRun run({kStation});
+  EXPECT_EQ(Flash(run, {"/info"}), 0);
+  EXPECT_TRUE(Contains(run.Console(), "#0  Flash ID : W25Q16CV/W25Q16JV\n")) << run.Console();
+  EXPECT_TRUE(Contains(run.Console(), "#0 FlashSize = 2MBytes\n")) << run.Console();
+  EXPECT_TRUE(Contains(run.Console(), "#0  PG Flash is Successful!!!\n")) << run.Console();
+}
+
+// The image must fit with its 4 KB header; /verify counts the file alone.
+TEST_F(PgFlashTest, ImageSizeLimitsOfWriteAndVerify) {
+  WriteIso(Iso(), kW25q16Bytes - 100);
+  JobRun write({kStation});
+  EXPECT_EQ(Flash(write, {"/wr", Iso()}), static_cast<int32_t>(E_PG_FLASH_SIZE_MISMATCH));
+  EXPECT_TRUE(Contains(write.Console(), "#0 The File is larger than your flash size !!!\n"));
+  JobRun verify({kStation});
+  EXPECT_EQ(Flash(verify, {"/verify", Iso()}), static_cast<int32_t>(E_PG_FLASH_VERIFY_ERROR));
+}
+
+// An image ending exactly at a block boundary, and one just past it.
+TEST_F(PgFlashTest, ImagesAtBlockBoundariesWriteAndVerify) {
+  for (size_t size : {size_t{61440}, size_t{61440 + 1}, size_t{61440 + 65536}}) {
+    const std::vector<uint8_t> iso = WriteIso(Iso(), size);
+    JobRun run({kStation});
+    EXPECT_EQ(Flash(run, {"/wr", Iso()}), 0) << size;
+    EXPECT_TRUE(FlashOf(run) == ImageOf(iso, kW25q16Bytes)) << size;
+    EXPECT_EQ(Flash(run, {"/verify", Iso()}), 0) << size;
+  }
+}
+
+struct UnitCase {
+  const char* name;
+  std::vector<std::string> command;  // decimal unit number; the image file follows
+  int32_t result;
+  size_t changedAt;  // the flash range the command rewrites from the image
+  size_t changedLength;
+};
+
+class SingleUnitWrite : public PgFlashTest, public ::testing::WithParamInterface<UnitCase> {};
+
+// The flash starts as a foreign pattern; only the unit written takes the image's bytes.
+TEST_P(SingleUnitWrite, RewritesOnlyItsUnit) {
+  const UnitCase& c = GetParam();
+  const std::vector<uint8_t> iso = WriteIso(Iso(), 70000);
+  const std::vector<uint8_t> image = ImageOf(iso, kW25q16Bytes);
+  JobRun run({kStation});
+  const std::vector<uint8_t> foreign = Pattern(kW25q16Bytes, 77);
+  SetFlash(run, 0, foreign);
+  std::vector<std::string> command = c.command;
+  command.push_back(Iso());
+  EXPECT_EQ(Flash(run, command), c.result) << run.Console();
+  const std::vector<uint8_t> after = FlashOf(run);
+  EXPECT_EQ(Range(after, c.changedAt, c.changedLength), Range(image, c.changedAt, c.changedLength));
+  EXPECT_EQ(Range(after, 0, c.changedAt), Range(foreign, 0, c.changedAt));
+  const size_t end = c.changedAt + c.changedLength;
+  EXPECT_TRUE(Range(after, end, kW25q16Bytes - end) == Range(foreign, end, kW25q16Bytes - end));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, SingleUnitWrite,
+    ::testing::Values(UnitCase{"HeaderSector", {"/wrs", "0"}, 0, 0, 4096},
+                      UnitCase{"FirstIsoSector", {"/wrs", "1"}, 0, 4096, 4096},
+                      // 70000 + 4096 bytes: the last sector holding data is 18, partly filled.
+                      UnitCase{"LastPartialSector", {"/wrs", "18"}, 0, 18 * 4096, 4096},
+                      UnitCase{
+                          "SectorBeyondTheDataIsErased", {"/wrs", "19"}, 0x26, 19 * 4096, 4096},
+                      UnitCase{"SectorAtTheCountWouldWrap", {"/wrs", "512"}, 0x26, 0, 0},
+                      UnitCase{"BlockZero", {"/wrb", "0"}, 0, 0, 65536},
+                      UnitCase{"PartialBlockOne", {"/wrb", "1"}, 0, 65536, 65536},
+                      UnitCase{"BlockBeyondTheData", {"/wrb", "2"}, 0x26, 2 * 65536, 65536},
+                      UnitCase{"BlockAtTheCountWouldWrap", {"/wrb", "32"}, 0x26, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
