@@ -143,4 +143,82 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"BlockAtTheCountWouldWrap", {"/wrb", "32"}, 0x26, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
+struct EraseCase {
+  const char* name;
+  std::vector<std::string> command;
+  int32_t result;
+  size_t erasedAt;  // the range that reads 0xFF afterwards
+  size_t erasedLength;
+};
+
+class EraseCommand : public PgFlashTest, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(EraseCommand, ErasesOnlyItsRange) {
+  const EraseCase& c = GetParam();
+  JobRun run({kStation});
+  const std::vector<uint8_t> foreign = Pattern(kW25q16Bytes, 31);
+  SetFlash(run, 0, foreign);
+  EXPECT_EQ(Flash(run, c.command), c.result) << run.Console();
+  const std::vector<uint8_t> after = FlashOf(run);
+  EXPECT_EQ(Range(after, c.erasedAt, c.erasedLength), std::vector<uint8_t>(c.erasedLength, 0xFF));
+  EXPECT_EQ(Range(after, 0, c.erasedAt), Range(foreign, 0, c.erasedAt));
+  const size_t end = c.erasedAt + c.erasedLength;
+  EXPECT_TRUE(Range(after, end, kW25q16Bytes - end) == Range(foreign, end, kW25q16Bytes - end));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, EraseCommand,
+    ::testing::Values(EraseCase{"WholeChip", {"/erase"}, 0, 0, kW25q16Bytes},
+                      EraseCase{"Sector", {"/er", "3"}, 0, 3 * 4096, 4096},
+                      EraseCase{"LastSector", {"/er", "511"}, 0, 511 * 4096, 4096},
+                      EraseCase{"SectorPastTheEnd", {"/er", "512"}, 0x26, 0, 0},
+                      EraseCase{"Block", {"/erb", "31"}, 0, 31 * 65536, 65536},
+                      EraseCase{"BlockPastTheEnd", {"/erb", "32"}, 0x26, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PgFlashTest, EraseOfAPartThatStaysBusyFails) {
+  JobRun run({kStation});
+  run.sim(0).AddFault([] {
+    kvsim::FaultDesc fault;
+    std::string error;
+    EXPECT_TRUE(kvsim::ParseFaultSpec("flash-busy", &fault, &error)) << error;
+    return fault;
+  }());
+  EXPECT_EQ(Flash(run, {"/erase"}), static_cast<int32_t>(E_PG_FLASH_ERASE_FAIL));
+  EXPECT_TRUE(Contains(run.Console(), "#0 Flash erase is Failed !!!\n")) << run.Console();
+}
+
+TEST_F(PgFlashTest, SectorDumpShowsSixteenBytesALine) {
+  JobRun run({kStation});
+  SetFlash(run, 2 * 4096, {0x00, 0x01, 0xAB});
+  EXPECT_EQ(Flash(run, {"/rd", "2"}), 0);
+  const std::string expected =
+      "Flash sector = 2\n00 01 AB FF FF FF FF FF FF FF FF FF FF FF FF FF \nFF FF";
+  EXPECT_TRUE(Contains(run.Log(), expected)) << run.Log();
+  EXPECT_TRUE(Contains(run.Console(), " Dump Flash Sector(2) OK !!!\n")) << run.Console();
+}
+
+// The whole flash goes into the chip's flash bin file, byte for byte.
+TEST_F(PgFlashTest, BinDumpIsTheWholeFlash) {
+  JobRun run({kStation});
+  const std::vector<uint8_t> foreign = Pattern(kW25q16Bytes, 99);
+  SetFlash(run, 0, foreign);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  EXPECT_EQ(Flash(run, {"/b"}), 0);
+  std::filesystem::current_path(previous);
+  const std::string name = run.context()->BinFileName;
+  std::ifstream file(dir_.Path() / name, std::ios::binary);
+  const std::vector<uint8_t> dumped((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+  EXPECT_TRUE(dumped == foreign) << name << " " << dumped.size();
+}
+
+TEST_F(PgFlashTest, ItemCommandsDoNothingOnChipsWithoutItems) {
+  JobRun run({kStation});
+  EXPECT_EQ(Flash(run, {"/vidpid", "3A7E", "1234"}), 0);
+  EXPECT_TRUE(Contains(run.Console(), "#0  PG Flash is Successful!!!\n")) << run.Console();
+  EXPECT_TRUE(FlashOf(run) == std::vector<uint8_t>(kW25q16Bytes, 0xFF));
+}
+
 }  // namespace

@@ -164,6 +164,8 @@ TEST_F(FlashImageE2e, WriteLaysTheImageOutVerifyPassesAndFindsAChangedByte) {
   EXPECT_EQ(write.exitCode, 0) << write.console;
   EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
   EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+  // Output that is not a terminal gets no progress line.
+  EXPECT_FALSE(Contains(write.console, "Proceeding")) << write.console;
 
   const Outcome verify = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
   EXPECT_EQ(verify.exitCode, 0) << verify.console;
@@ -248,6 +250,17 @@ TEST_F(FlashImageE2e, AllAdaptersAreWrittenInParallel) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(FlashBin(i) == ExpectedFlash(iso, kW25q16Bytes)) << i;
   }
+}
+
+// A DASH-family adapter keeps the whole run serial.
+TEST_F(FlashImageE2e, ADashAdapterKeepsTheRunSerial) {
+  MakeStation(
+      {std::string("chip=KVL3330vC,hub=1,port=1,") + kW25q16, "chip=KVL3480EPU,hub=1,port=2"});
+  MakeImage();
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/all", "/log", "/dbgmsg", "10"});
+  EXPECT_TRUE(Contains(write.console, " --- Serial ---\n")) << write.console;
+  EXPECT_FALSE(Contains(write.console, " --- Parallel ---\n")) << write.console;
+  EXPECT_TRUE(Contains(write.log, "\n#00 Result = 0x00")) << write.log;
 }
 
 }  // namespace
