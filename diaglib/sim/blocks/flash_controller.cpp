@@ -76,8 +76,12 @@ void FlashController::PowerOn() {
   control2_ = 0;
   mode_ = 0;
   data_in_ = false;
-  // The flags read "played out" until the tool's set-up marks the command buffers free.
+  // The waveform flags come up "played out", which the command buffers sharing them (generation
+  // 3 and 4) read as busy until the tool's set-up marks them free; the flags of the older
+  // command buffers come up free.
   flags_.fill(Flag{});
+  flags_[2].value = 0;
+  flags_[3].value = 0;
   queue_end_ns_ = 0;
   engine_.fill(0);
   engine_done_ns_ = 0;
@@ -171,14 +175,16 @@ void FlashController::Write(Space, uint32_t address, std::span<const uint8_t> da
 
 bool FlashController::Drive(Pins& pins, Pins next, uint64_t at_ns) {
   bool data_in = false;
-  if (part_ != nullptr && InterfaceEnabled()) {
-    if (next.selected && !pins.selected) {
+  if (part_ != nullptr) {
+    const bool connected = InterfaceEnabled();
+    if (connected && next.selected && !pins.selected) {
       part_->Select(at_ns);
     }
-    if (next.selected && next.clock && !pins.clock) {
+    if (connected && next.selected && next.clock && !pins.clock) {
       data_in = part_->Clock(next.data, at_ns);
     }
-    if (!next.selected && pins.selected) {
+    // Released, or no longer driven at all: the part's chip select goes high either way.
+    if (!next.selected && pins.selected && part_->selected()) {
       part_->Deselect(at_ns);
       // The transfer that ended a program or erase may lose its status on the way back.
       if (part_->last_was_write() && faults_ != nullptr) {

@@ -7,20 +7,24 @@
 //                   11 (generation 2-4) hardware command buffers
 //   0xE84C (byte)   bit 4: extra enable, needed by chips that have it (the register itself
 //                   belongs to power management)
-//   0xD300, 0xD340  two 64-byte waveform buffers; their flags 0xD380, 0xD384 read 0x80 when
-//                   played out; writing 0 hands a buffer over. Each byte holds two pin states,
+//   0xD300, 0xD340  two 64-byte waveform buffers, played in controller mode 01 with bit 15 set;
+//                   their flags 0xD380, 0xD384 read 0x80 when played out (also at power-on);
+//                   writing 0 hands a buffer over. Each byte holds two pin states,
 //                   low nibble first: bit 3 chip select (high = released), bit 2 clock, bit 1
 //                   data; only 0x00, 0x88, 0x40 and 0x62 are waveform, anything else counts as
 //                   a protocol error.
-//   command buffers (FlashInterface) with flags 0xD380/0xD384 (generation 3-4) or 0xD390/0xD394:
-//                   writing n hands over n descriptor bytes; the flag reads n until the
-//                   controller has run them and the part is idle again, then 0.
+//   command buffers (FlashInterface) with flags 0xD380/0xD384 (generation 3-4) or 0xD390/0xD394
+//                   (0 at power-on), run in the hardware command mode with bit 15 set: writing
+//                   n hands over n descriptor bytes; the flag reads n until the controller has
+//                   run them and the part is idle again, then 0. Writing 0 marks a buffer free.
 //   0xDF00-0xDF09   read engine: command (0 = read), length in words minus one, bits 9-0 of
 //                   the 0xDF02 word: word index, 0xDF04-0xDF06: flash address, bit 7 of 0xDF07
 //                   (bit 15 of the 0xDF06 dword): start, reads 1 while busy. The words land in
 //                   the USB space at read base + 4 x index.
-// Buffers handed over are played or run in the order they were handed over. Buffer contents are
-// plain registers the controller reads when a buffer is handed over.
+// Buffers handed over are played or run in the order they were handed over (a buffer handed over
+// while the other one is pending waits for it). Buffer contents are plain registers the
+// controller reads when a buffer is handed over. The pins hold their last state between buffers,
+// so a transaction may span buffers; 0x88 filler inside one releases chip select and cuts it.
 #ifndef KVSIM_BLOCKS_FLASH_CONTROLLER_H
 #define KVSIM_BLOCKS_FLASH_CONTROLLER_H
 

@@ -330,8 +330,12 @@ TEST_P(HardwareTransport, CommandBuffersStayIdleWithoutTheControllerEnabled) {
   EXPECT_EQ(flash_.WaitCommandFlag(false, 1000), -1);
 }
 
-TEST_P(HardwareTransport, FlagsReadPlayedOutUntilTheSetUpFreesThem) {
-  EXPECT_EQ(flash_.CommandFlag(false), 0x80u);
+TEST_P(HardwareTransport, PowerOnFlagsAndTheSetUpThatFreesThem) {
+  // The waveform flags come up played out; command buffers with flags of their own come up
+  // free, those sharing the waveform flags are free once the set-up has cleared them.
+  EXPECT_EQ(ReadLe(d_, KVL_SPACE_PLA, 0xD380, 4), 0x80u);
+  EXPECT_EQ(ReadLe(d_, KVL_SPACE_PLA, 0xD384, 4), 0x80u);
+  EXPECT_EQ(flash_.CommandFlag(false), GetParam().facts.command_flag_a == 0xD380 ? 0x80u : 0u);
   flash_.ClearCommandFlags();
   EXPECT_EQ(flash_.CommandFlag(false), 0u);
   EXPECT_EQ(flash_.CommandFlag(true), 0u);
@@ -403,6 +407,17 @@ TEST_F(WaveformTransport, PlaysAPageProgramSpreadOverManyBuffers) {
   ASSERT_GT(flash_.WaitIdle(), 0);
   EXPECT_EQ(FlashBytes(station_.adapter(0), 0x7700, 256), data);
   EXPECT_EQ(ControllerOf(station_.adapter(0))->protocol_errors(), 0u);
+}
+
+TEST(FlashWaveform, BuffersStayUnplayedWithoutTheControllerBit) {
+  TestStation station({"chip=KVL3330vA,flash=W25Q80BV"});
+  KvlDeviceEntry d = OpenDevice(0);
+  FlashDriver flash(d, testing::kGigabitGen1);
+  flash.Enable(false);
+  const uint32_t mode = ReadLe(d, KVL_SPACE_PLA, 0xE83C, 4);
+  WriteLe(d, KVL_SPACE_PLA, 0xE83C, 4, mode | 0x10000);  // waveform mode, but bit 15 clear
+  EXPECT_FALSE(flash.PlayWaveform(FlashDriver::Waveform({{kWren}})));
+  EXPECT_EQ(ReadLe(d, KVL_SPACE_PLA, 0xD380, 4), 0u);
 }
 
 TEST_F(WaveformTransport, FillerInsideATransactionBreaksIt) {

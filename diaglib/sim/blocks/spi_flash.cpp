@@ -66,17 +66,13 @@ void SpiFlash::Deselect(uint64_t now_ns) {
   last_was_write_ = false;
   const bool complete = phase_ == Phase::kCommand && bit_ == 0;
   const bool enables_status = complete && opcode_ == kEnableWriteStatus && bytes_ == 0;
+  const bool had_command = phase_ != Phase::kOpcode;
   if (complete) {
     Execute(now_ns);
   }
-  if (enables_status) {
-    status_write_enabled_ = true;
-    phase_ = Phase::kOpcode;
-    return;
-  }
   // Enabling the status write holds for the very next command only.
-  if (phase_ != Phase::kOpcode) {
-    status_write_enabled_ = false;
+  if (had_command) {
+    status_write_enabled_ = enables_status;
   }
   phase_ = Phase::kOpcode;
 }
