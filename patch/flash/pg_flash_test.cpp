@@ -221,4 +221,18 @@ TEST_F(PgFlashTest, ItemCommandsDoNothingOnChipsWithoutItems) {
   EXPECT_TRUE(FlashOf(run) == std::vector<uint8_t>(kW25q16Bytes, 0xFF));
 }
 
+// An adapter lost in the middle of writing ends the command at once: no retry pass erases and
+// rewrites a chip that is gone, and the result is a failure.
+TEST_F(PgFlashTest, AnAdapterLostWhileWritingIsNotRetried) {
+  WriteIso(Iso(), 300000);
+  JobRun run({kStation});
+  kvsim::FaultDesc fault;
+  std::string error;
+  ASSERT_TRUE(kvsim::ParseFaultSpec("unplug,after=26000", &fault, &error)) << error;
+  run.sim(0).AddFault(fault);
+  EXPECT_EQ(Flash(run, {"/wr", Iso()}), static_cast<int32_t>(E_PG_FLASH_PROGRAM_FAILED));
+  EXPECT_TRUE(Contains(run.Log(), "#0 PG Flash Failed !!! Not retry \n")) << run.Log();
+  EXPECT_FALSE(Contains(run.Console(), "retry 1-times")) << run.Console();
+}
+
 }  // namespace
