@@ -221,6 +221,17 @@ TEST_F(PgFlashTest, ItemCommandsDoNothingOnChipsWithoutItems) {
   EXPECT_TRUE(FlashOf(run) == std::vector<uint8_t>(kW25q16Bytes, 0xFF));
 }
 
+// A driver too old for the chip takes transfers of at most 64 bytes: the job falls back to the
+// software waveform with short transfers and still writes the image.
+TEST_F(PgFlashTest, AnOldDriverWritesWithShortTransfers) {
+  const std::vector<uint8_t> iso = WriteIso(Iso(), 40000);
+  JobRun run({kStation + ",driver=80000,maxlen=64"});
+  EXPECT_EQ(Flash(run, {"/wr", Iso()}), 0) << run.Console();
+  EXPECT_TRUE(Contains(run.Console(), "Korvane USB NIC driver verion mismatch !!!\n"));
+  EXPECT_TRUE(Contains(run.Console(), " SW waveform gen,")) << run.Console();
+  EXPECT_TRUE(FlashOf(run) == ImageOf(iso, kW25q16Bytes));
+}
+
 // An adapter lost in the middle of writing ends the command at once: no retry pass erases and
 // rewrites a chip that is gone, and the result is a failure.
 TEST_F(PgFlashTest, AnAdapterLostWhileWritingIsNotRetried) {
