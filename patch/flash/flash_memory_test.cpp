@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -106,5 +107,57 @@ TEST(FlashErase, APartThatStaysBusyFails) {
   nic.AddFault("flash-busy");
   EXPECT_EQ(FlashEraseBlock(&nic.context(), &nic.adapter(), 1), E_PG_FLASH_PROGRAM_FAILED);
 }
+
+}  // namespace
+
+namespace {
+
+// The lengths handed to the command buffers, in order, from the transfer trace of the writes
+// to their flags.
+std::vector<uint32_t> HandOvers(const std::string& log) {
+  static const std::regex kFlagWrite(
+      "DirectWrite Type = [0-9A-F]+, Len = 4, address = D38[04], Value = \n"
+      " ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2})");
+  std::vector<uint32_t> lengths;
+  for (std::sregex_iterator it(log.begin(), log.end(), kFlagWrite), end; it != end; ++it) {
+    uint32_t value = 0;
+    for (int byte = 4; byte >= 1; --byte) {
+      value = value << 8 | static_cast<uint32_t>(std::stoul((*it)[byte].str(), nullptr, 16));
+    }
+    lengths.push_back(value);
+  }
+  return lengths;
+}
+
+struct BatchCase {
+  const char* name;
+  size_t sectorBytes;
+  std::vector<uint32_t> handOvers;
+};
+
+class PageBatch : public ::testing::TestWithParam<BatchCase> {};
+
+// Full pages wait in the batch until fifteen of them fill a buffer or the sequence ends; a short
+// page goes at once. Each hand-over ends with two zero bytes, rounded up to double words.
+TEST_P(PageBatch, SectorWritesHandOverWholeBatches) {
+  const BatchCase& c = GetParam();
+  FlashNic nic("chip=KVL3330BvA");
+  nic.Identify();
+  const std::vector<uint8_t> data = Pattern(c.sectorBytes, 4);
+  nic.context().DbgMsgLevel |= DBG_DEVICE;
+  {
+    StdoutCapture quiet;
+    ASSERT_EQ(FlashWriteSector(&nic.context(), &nic.adapter(), 0, 3, data), 0u);
+  }
+  EXPECT_EQ(HandOvers(nic.Log()), c.handOvers);
+  EXPECT_EQ(nic.FlashBytes(3 * 4096, data.size()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageBatch,
+                         ::testing::Values(BatchCase{"FullSector", 4096, {3964, 268}},
+                                           BatchCase{"HundredBytes", 100, {112}},
+                                           BatchCase{"TwoPagesAndAPart", 600, {628}},
+                                           BatchCase{"OnePage", 256, {268}}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
