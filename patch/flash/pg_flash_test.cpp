@@ -221,6 +221,28 @@ TEST_F(PgFlashTest, ItemCommandsDoNothingOnChipsWithoutItems) {
   EXPECT_TRUE(FlashOf(run) == std::vector<uint8_t>(kW25q16Bytes, 0xFF));
 }
 
+// /all runs one thread per adapter, each on its own copy of the run context; every adapter gets
+// the whole image and its own result.
+TEST_F(PgFlashTest, AllAdaptersInParallelEachGetTheImage) {
+  const std::vector<uint8_t> iso = WriteIso(Iso(), 90000);
+  JobRun run({kStation + ",hub=1,port=1", kStation + ",hub=1,port=2",
+              std::string("chip=KVL3360,hub=1,port=3,flash=") + kTestFlashPart});
+  EXPECT_EQ(run.Run({"/flash", "/wr", Iso(), "/all"}), 0u);
+  ASSERT_EQ(run.context()->Parallel, 1u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(run.Result(i), 0) << i;
+    const std::vector<uint8_t> flash = run.sim(i).WithMedia([](kvsim::AdapterMedia& m) {
+      std::span<uint8_t> bytes = m[kvsim::Medium::kFlash].bytes();
+      return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    });
+    EXPECT_TRUE(flash == ImageOf(iso, kW25q16Bytes)) << i;
+  }
+  EXPECT_EQ(run.Run({"/flash", "/verify", Iso(), "/all"}), 0u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(run.Result(i), 0) << i;
+  }
+}
+
 // A driver too old for the chip takes transfers of at most 64 bytes: the job falls back to the
 // software waveform with short transfers and still writes the image.
 TEST_F(PgFlashTest, AnOldDriverWritesWithShortTransfers) {
