@@ -43,11 +43,14 @@ std::vector<uint8_t> WriteIso(const std::filesystem::path& path, size_t size) {
   return bytes;
 }
 
-// The flash image of `iso`: header, file, erased rest.
+// The flash image of `iso`: header, file, erased rest. A file too short for the header fields
+// gives zero bytes for them.
 std::vector<uint8_t> ImageOf(const std::vector<uint8_t>& iso, size_t flashBytes) {
   std::vector<uint8_t> image(flashBytes, 0xFF);
-  std::copy_n(iso.begin() + 32848, 4, image.begin());
-  std::copy_n(iso.begin() + 32934, 4, image.begin() + 4);
+  for (size_t i = 0; i < 4; ++i) {
+    image[i] = 32848 + i < iso.size() ? iso[32848 + i] : 0;
+    image[4 + i] = 32934 + i < iso.size() ? iso[32934 + i] : 0;
+  }
   std::copy(iso.begin(), iso.end(), image.begin() + 4096);
   return image;
 }
@@ -267,5 +270,41 @@ TEST_F(PgFlashTest, AnAdapterLostWhileWritingIsNotRetried) {
   EXPECT_TRUE(Contains(run.Log(), "#0 PG Flash Failed !!! Not retry \n")) << run.Log();
   EXPECT_FALSE(Contains(run.Console(), "retry 1-times")) << run.Console();
 }
+
+struct LostStatusCase {
+  const char* name;
+  const char* mode;  // empty: hardware command mode
+  int at;            // the write whose status is lost
+};
+
+class LostStatus : public PgFlashTest, public ::testing::WithParamInterface<LostStatusCase> {};
+
+// A write that reached the part but reported failure on the way back: the command either goes
+// on or retries, and ends with the whole image on the flash.
+TEST_P(LostStatus, TheImageStillEndsUpWhole) {
+  const LostStatusCase& c = GetParam();
+  const std::vector<uint8_t> iso = WriteIso(Iso(), 36000);
+  JobRun run({kStation});
+  kvsim::FaultDesc fault;
+  std::string error;
+  ASSERT_TRUE(kvsim::ParseFaultSpec("flash-status-lost,at=" + std::to_string(c.at) + ",count=1",
+                                    &fault, &error))
+      << error;
+  run.sim(0).AddFault(fault);
+  std::vector<std::string> command{"/wr", Iso()};
+  if (*c.mode != '\0') {
+    command.push_back(c.mode);
+  }
+  EXPECT_EQ(Flash(run, command), 0) << run.Console();
+  EXPECT_TRUE(FlashOf(run) == ImageOf(iso, kW25q16Bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LostStatus,
+                         ::testing::Values(LostStatusCase{"HardwareEarly", "", 3},
+                                           LostStatusCase{"HardwareLate", "", 40},
+                                           LostStatusCase{"WaveformEarly", "/swwf", 3},
+                                           LostStatusCase{"WaveformLate", "/swwf", 200},
+                                           LostStatusCase{"BitBang", "/legacywf", 10}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
