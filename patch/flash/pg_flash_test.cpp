@@ -201,6 +201,20 @@ TEST_F(PgFlashTest, SectorDumpShowsSixteenBytesALine) {
   EXPECT_TRUE(Contains(run.Console(), " Dump Flash Sector(2) OK !!!\n")) << run.Console();
 }
 
+// /dump writes every block to the log only; /rdb shows one block on the console too.
+TEST_F(PgFlashTest, WholeFlashDumpGoesToTheLog) {
+  JobRun run({kStation});
+  SetFlash(run, 31 * 65536, {0x5A});
+  EXPECT_EQ(Flash(run, {"/dump"}), 0);
+  EXPECT_TRUE(Contains(run.Log(), "Flash block = 31\n5A FF FF")) << run.Log().substr(0, 200);
+  EXPECT_FALSE(Contains(run.Console(), "5A FF FF"));
+  EXPECT_TRUE(Contains(run.Console(), " Dump Flash OK !!!\n")) << run.Console();
+  EXPECT_EQ(Flash(run, {"/rdb", "31"}), 0);
+  EXPECT_TRUE(Contains(run.Console(), "--- Dump Flash Block(31) ---\n")) << run.Console();
+  EXPECT_TRUE(Contains(run.Console(), "\n5A FF FF FF")) << run.Console();
+  EXPECT_EQ(Flash(run, {"/rdb", "33"}), static_cast<int32_t>(E_PG_FLASH_SIZE_MISMATCH));
+}
+
 // The whole flash goes into the chip's flash bin file, byte for byte.
 TEST_F(PgFlashTest, BinDumpIsTheWholeFlash) {
   JobRun run({kStation});
