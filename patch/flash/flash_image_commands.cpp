@@ -41,12 +41,11 @@ PassResult WritePass(IoRequest* context, Adapter* adapter, const ImageFile& imag
     data.resize(unit.length);
     if (!ReadImageBytes(image.file.get(), image.header, unit.offset, data)) {
       Report(context, DBG_INFO, 0, "#%d Read datas From file ---- Failed, %s = %d\n", nic,
-             unit.kind == UnitKind::kBlock    ? "Block"
-             : unit.kind == UnitKind::kSector ? "Sector"
-                                              : "Page",
-             unit.Number());
+             UnitTitle(unit.kind), unit.Number());
       return {PassEnd::kFileFailed, unit.kind};
     }
+    // The read-back decides, not the write's own result: a write may report a failure that
+    // did reach the part, or succeed without programming it.
     WriteUnit(context, adapter, unit, data);
     const UnitCheck check = CheckUnit(context, adapter, unit, data);
     if (check != UnitCheck::kSame) {
@@ -158,7 +157,7 @@ uint32_t VerifyImage(IoRequest* context, Adapter* adapter) {
     expected.resize(unit.length);
     if (!ReadImageBytes(image.file.get(), image.header, unit.offset, expected)) {
       Report(context, DBG_INFO, 0, "#%d Read datas From file ---- Failed, %s = %d\n", nic,
-             UnitName(unit.kind), unit.Number());
+             UnitTitle(unit.kind), unit.Number());
       return E_PG_FILE_OPEN_ERROR;
     }
     const UnitCheck check = CheckUnit(context, adapter, unit, expected);

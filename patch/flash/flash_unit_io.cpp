@@ -17,6 +17,18 @@ const char* UnitName(UnitKind kind) {
   return "unit";
 }
 
+const char* UnitTitle(UnitKind kind) {
+  switch (kind) {
+    case UnitKind::kBlock:
+      return "Block";
+    case UnitKind::kSector:
+      return "Sector";
+    case UnitKind::kPage:
+      return "Page";
+  }
+  return "Unit";
+}
+
 uint32_t ReadUnit(IoRequest* context, Adapter* adapter, const ImageUnit& unit,
                   std::span<uint8_t> out) {
   switch (unit.kind) {

@@ -9,8 +9,10 @@
 #include "patch/flash/flash_image.h"
 #include "patch/run/io_request.h"
 
-// "block", "sector" or "page", as messages name units.
+// "block", "sector" or "page", as messages name units; "Block", "Sector" or "Page" in the file
+// read messages.
 const char* UnitName(UnitKind kind);
+const char* UnitTitle(UnitKind kind);
 
 // Reads the unit's bytes (from its offset, which may lie inside a page) into `out`.
 uint32_t ReadUnit(IoRequest* context, Adapter* adapter, const ImageUnit& unit,
