@@ -252,6 +252,23 @@ TEST_F(FlashImageE2e, AllAdaptersAreWrittenInParallel) {
   }
 }
 
+// Jobs running in parallel build a missing image once, one after the other: every adapter gets
+// the same whole image.
+TEST_F(FlashImageE2e, ParallelJobsBuildAMissingImageOnce) {
+  const std::string spec = std::string(",") + kW25q16;
+  MakeStation({"chip=KVL3330vC,hub=1,port=1" + spec, "chip=KVL3330vC,hub=1,port=2" + spec,
+               "chip=KVL3360,hub=1,port=3" + spec});
+  MakePackage("drv");
+  const Outcome write = Run({"/flash", "/wr", "drv", "/all", "/log"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0, 0, 0}))) << write.log;
+  const std::string iso = ReadWholeFile((WorkDir() / "drv.iso").string());
+  ASSERT_GT(iso.size(), 32938u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(FlashBin(i) == ExpectedFlash(iso, kW25q16Bytes)) << i;
+  }
+}
+
 // A DASH-family adapter keeps the whole run serial.
 TEST_F(FlashImageE2e, ADashAdapterKeepsTheRunSerial) {
   MakeStation(
