@@ -22,10 +22,12 @@ constexpr size_t kBatchClearBytes = 3962;
 constexpr uint16_t kMicronMaker = 0x20;
 constexpr uint16_t kSpansionMaker = 0x01;
 
-// The busy limits: erases pause 1 ms per status read and may take minutes on the largest
-// parts (chip erase); a page program takes a few milliseconds.
-constexpr SpiBusyLimit kEraseBusy{1, 400000, E_PG_FLASH_ERASE_FAIL};
-constexpr SpiBusyLimit kProgramBusy{0, 100000, E_PG_FLASH_PROGRAM_FAILED};
+// The busy limits of the software modes. One status read is some forty register transfers,
+// milliseconds on the bus; erases also pause 1 ms per read. A chip erase of the largest parts
+// takes up to a few minutes, a page program a few milliseconds: the limits leave minutes to
+// spare and still end the wait for a part that never finishes.
+constexpr SpiBusyLimit kEraseBusy{1, 60000, E_PG_FLASH_ERASE_FAIL};
+constexpr SpiBusyLimit kProgramBusy{0, 20000, E_PG_FLASH_PROGRAM_FAILED};
 
 uint32_t EraseCommand(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
   FlashConfigEnable(context, adapter, true);

@@ -100,12 +100,20 @@ TEST(FlashEraseSector, RefusedOnAPartWithoutIt) {
   EXPECT_EQ(nic.FlashBytes(4096, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
 }
 
-// A part that never finishes an erase makes the erase fail; it never reports success.
+// A part that never finishes an erase makes the erase fail; it never reports success. The
+// hardware mode waits on the command buffers, the software modes on the status register.
 TEST(FlashErase, APartThatStaysBusyFails) {
-  FlashNic nic("chip=KVL3330BvA");
-  nic.Identify();
-  nic.AddFault("flash-busy");
-  EXPECT_EQ(FlashEraseBlock(&nic.context(), &nic.adapter(), 1), E_PG_FLASH_PROGRAM_FAILED);
+  struct Case {
+    FlashTransport transport;
+    uint32_t result;
+  };
+  for (const Case& c : {Case{FlashTransport::kHardware, E_PG_FLASH_PROGRAM_FAILED},
+                        Case{FlashTransport::kWaveform, E_PG_FLASH_ERASE_FAIL}}) {
+    FlashNic nic("chip=KVL3330BvA", c.transport);
+    nic.Identify();
+    nic.AddFault("flash-busy");
+    EXPECT_EQ(FlashEraseBlock(&nic.context(), &nic.adapter(), 1), c.result);
+  }
 }
 
 }  // namespace
