@@ -8,6 +8,7 @@
 #include "patch/device/borrow_sff.h"
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_mode.h"
+#include "patch/flash/pg_flash.h"
 #include "patch/host/driver_install.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/job_commands.h"
@@ -81,7 +82,7 @@ bool CheckInstallation(const Job& job) {
 // The flows are wired in with the storage work they belong to; until then each one says so
 // and fails.
 uint32_t ProgramFlash(const Job& job) {
-  return ReportNotBuilt(job.context, job.adapter, "Flash programming flow");
+  return PgFlash(job.context, job.adapter);
 }
 uint32_t ProgramEfuseFlow(const Job& job) {
   return ReportNotBuilt(job.context, job.adapter, "eFuse programming flow");
