@@ -4,6 +4,7 @@
 
 #include "patch/autoload/file_rewrite.h"
 #include "patch/run/command_codes.h"
+#include "patch/run/print.h"
 
 namespace {
 
@@ -14,7 +15,14 @@ bool Hold(IoRequest* context, size_t slot, const char* path) {
   if (context->CfgLockHandles[slot] != 0 || path == nullptr) {
     return true;
   }
-  const int fd = LockFile(path);
+  bool busy = false;
+  int fd = TryLockFile(path, busy);
+  if (fd < 0 && busy) {
+    // Another run is between its CFG read and its write-back: wait for its node ID.
+    Report(context, DBG_ALWAYS, kColorDarkYellow, "Waiting for another run to update %s ...\n",
+           path);
+    fd = LockFile(path);
+  }
   if (fd < 0) {
     return false;
   }

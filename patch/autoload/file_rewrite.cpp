@@ -80,9 +80,16 @@ std::string LockFileFor(const std::string& path) {
   return path + ".lock";
 }
 
+namespace {
+
+int OpenLockFile(const std::string& path) {
+  return ::open(LockFileFor(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+}
+
+}  // namespace
+
 int LockFile(const std::string& path) {
-  const std::string lockPath = LockFileFor(path);
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+  const int fd = OpenLockFile(path);
   if (fd < 0) {
     return -1;
   }
@@ -91,6 +98,20 @@ int LockFile(const std::string& path) {
     locked = ::flock(fd, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int TryLockFile(const std::string& path, bool& busy) {
+  busy = false;
+  const int fd = OpenLockFile(path);
+  if (fd < 0) {
+    return -1;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    busy = errno == EWOULDBLOCK;
     ::close(fd);
     return -1;
   }

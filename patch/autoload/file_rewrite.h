@@ -28,7 +28,11 @@ std::string LockFileFor(const std::string& path);
 // file cannot be opened or locked.
 int LockFile(const std::string& path);
 
-// Releases a lock taken by LockFile (nothing for -1).
+// Takes the lock of `path` when no other process holds it: the descriptor; else -1, with
+// `busy` set when another process holds it (and clear when the lock file failed).
+int TryLockFile(const std::string& path, bool& busy);
+
+// Releases a lock taken by LockFile or TryLockFile (nothing for -1).
 void UnlockFile(int descriptor);
 
 #endif  // PATCH_AUTOLOAD_FILE_REWRITE_H
