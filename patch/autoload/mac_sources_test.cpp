@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "patch/autoload/cfg_test_support.h"
+#include "patch/autoload/efuse_map_records.h"
 #include "patch/autoload/map_text.h"
 #include "patch/run/result_codes.h"
 
@@ -104,6 +106,18 @@ TEST_F(MacSourcesTest, EfuseMapRecordsAreChecked) {
   Context().Flags.NoCheckContent = 1;
   ASSERT_EQ(FromMap(FormatMapText(bad, 0)), 0u);
   EXPECT_EQ(Context().Efuse.EfuseMapEndOfAutoload, sizeof uphy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EfuseMapAcceptedTables, TableSelfCheck) {
+  for (const MapAcceptedAddresses& table : EfuseMapAcceptedTables()) {
+    const std::set<uint16_t> unique(table.addresses.begin(), table.addresses.end());
+    EXPECT_EQ(unique.size(), table.addresses.size());
+    EXPECT_TRUE(IsAccessRecord(table.kind));
+  }
 }
 
 }  // namespace
