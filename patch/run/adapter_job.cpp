@@ -5,6 +5,7 @@
 #include "patch/adapter/driver_version.h"
 #include "patch/adapter/internal_variables.h"
 #include "patch/adapter/pg_para_check.h"
+#include "patch/autoload/cfg_lock.h"
 #include "patch/device/borrow_sff.h"
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_mode.h"
@@ -213,7 +214,10 @@ JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
     }
     return {JobEnd::kCommand, code};
   }
-  if (!PreparationSteps(job) || !ProgrammingSteps(job)) {
+  const bool finished = PreparationSteps(job) && ProgrammingSteps(job);
+  // A flow that stopped before its CFG write-back still holds the allocation locks.
+  ReleaseCfgLocks(context);
+  if (!finished) {
     return Stop(job);
   }
   return {JobEnd::kFinished, 0};
