@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "patch/device/device_wait.h"
+#include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/run/print.h"
@@ -63,11 +64,6 @@ uint8_t SettledStatus(IoRequest* context, Adapter* adapter) {
 
 }  // namespace
 
-uint8_t FlashProtectionBits(FlashPowerUpProtection kind) {
-  const ProtectionRule* rule = RuleOf(kind);
-  return rule != nullptr ? rule->statusBits : 0;
-}
-
 uint32_t FlashClearProtection(IoRequest* context, Adapter* adapter, uint32_t failure) {
   const FlashTable& flash = context->Flash;
   const FlashDeviceRow* row = FindIdentifiedFlashDevice(flash.FlashMfrId, flash.FlashDevId);
@@ -75,11 +71,13 @@ uint32_t FlashClearProtection(IoRequest* context, Adapter* adapter, uint32_t fai
   if (rule == nullptr) {
     return 0;
   }
+  const uint32_t nic = adapter->NicIndex;
   FlashConfigEnable(context, adapter, false);
   uint8_t status = SettledStatus(context, adapter);
-  if ((status & rule->statusBits) != 0 && context->DeviceLost == 0) {
-    Report(context, DBG_TRACE, 0, "#%d Clear flash write protection (status 0x%02X)...\n",
-           adapter->NicIndex, status);
+  const bool ready = (status & kSpiStatusBusy) == 0 && context->DeviceLost == 0;
+  if (ready && (status & rule->statusBits) != 0) {
+    Report(context, DBG_TRACE, 0, "#%d Clear flash write protection (status 0x%02X)...\n", nic,
+           status);
     constexpr uint8_t kNoProtection[] = {0x00};
     BangCommand(context, adapter, rule->enableOpcode);
     BangCommand(context, adapter, kSpiWriteStatus, kNoProtection);
@@ -90,9 +88,12 @@ uint32_t FlashClearProtection(IoRequest* context, Adapter* adapter, uint32_t fai
     context->Flash.FlashHwError = 1;
     return failure;
   }
-  if ((status & (rule->statusBits | kSpiStatusBusy)) != 0) {
-    Report(context, DBG_INFO, kColorRed, "#%d Flash write protection cannot be cleared !!!\n",
-           adapter->NicIndex);
+  if ((status & kSpiStatusBusy) != 0) {
+    Report(context, DBG_INFO, kColorRed, "#%d Flash stays busy !!!\n", nic);
+    return failure;
+  }
+  if ((status & rule->statusBits) != 0) {
+    Report(context, DBG_INFO, kColorRed, "#%d Flash write protection cannot be cleared !!!\n", nic);
     return failure;
   }
   return 0;

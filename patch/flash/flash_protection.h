@@ -7,16 +7,13 @@
 
 #include <cstdint>
 
-#include "patch/flash/flash_device_table.h"
 #include "patch/run/io_request.h"
 
-// The status bits that show the protection of `kind` (0 for kNone).
-uint8_t FlashProtectionBits(FlashPowerUpProtection kind);
-
 // 0 when the identified part may be erased or programmed (at once for a part that powers up
-// open: no register is touched then). Otherwise `failure`, after "#%d Flash write protection
-// cannot be cleared !!!", or `failure` with FlashHwError set when the adapter is lost. Works by
-// bit-bang, as identification does, in every transport mode.
+// open: no register is touched then). Otherwise `failure`: after "#%d Flash write protection
+// cannot be cleared !!!", after "#%d Flash stays busy !!!" when the part never gets ready for
+// the status write, or with FlashHwError set when the adapter is lost. Works by bit-bang, as
+// identification does, in every transport mode.
 uint32_t FlashClearProtection(IoRequest* context, Adapter* adapter, uint32_t failure);
 
 #endif  // PATCH_FLASH_FLASH_PROTECTION_H

@@ -79,6 +79,30 @@ TEST_P(ProtectedAtPowerUp, ProtectionThatStaysSetFailsEraseAndProgram) {
 INSTANTIATE_TEST_SUITE_P(Parts, ProtectedAtPowerUp, ::testing::ValuesIn(kProtectedParts),
                          [](const auto& info) { return info.param.name; });
 
+// A part still busy with an earlier erase is not taken for one whose protection stays set: its
+// status cannot be written, and the failure says why.
+TEST(ProtectedPartBusy, FailsAsBusyNotAsProtected) {
+  FlashNic nic("chip=KVL3330BvA", FlashTransport::kHardware, "SST25VF080B");
+  nic.Identify();
+  nic.AddFault("flash-busy");
+  nic.context().DbgMsgLevel |= DBG_INFO;
+  std::string text;
+  {
+    StdoutCapture console;
+    EXPECT_NE(FlashEraseBlock(&nic.context(), &nic.adapter(), 1), 0u);
+    text = console.Text();
+  }
+  EXPECT_EQ(text.find("Flash stays busy"), std::string::npos) << text;
+  {
+    StdoutCapture console;
+    EXPECT_EQ(FlashEraseBlock(&nic.context(), &nic.adapter(), 2),
+              static_cast<uint32_t>(E_PG_FLASH_ERASE_FAIL));
+    text = console.Text();
+  }
+  EXPECT_NE(text.find("#0 Flash stays busy !!!\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("protection cannot be cleared"), std::string::npos) << text;
+}
+
 // A part that powers up open is erased and programmed as before: no status is read or written
 // by bit-bang around the hardware mode's erase.
 TEST(OpenPart, GetsNoProtectionClearing) {
