@@ -7,7 +7,6 @@
 #include "patch/flash/flash_descriptor.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
-#include "patch/flash/flash_protection.h"
 #include "patch/flash/flash_spi.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/run/result_codes.h"
@@ -55,14 +54,14 @@ uint32_t HandOverDescriptors(IoRequest* context, Adapter* adapter, std::vector<u
   return code;
 }
 
-// Hardware mode: one-byte page-program descriptors, as many as a command buffer takes. Erased
-// bytes (0xFF) are left out: programming them changes nothing.
+// Hardware mode: one-byte page-program descriptors, as many as a command buffer takes; the end
+// of the write sequence waits for them to be done. Erased bytes (0xFF) are left out:
+// programming them changes nothing.
 uint32_t ProgramBytes(IoRequest* context, Adapter* adapter, uint32_t address,
                       std::span<const uint8_t> data) {
   std::vector<uint8_t> batch;
   batch.reserve(kMaxDescriptorBytes);
   std::array<uint8_t, kByteDescriptorBytes> descriptor{};
-  bool handedOver = false;
   for (size_t i = 0; i < data.size(); ++i) {
     if (data[i] == kErased) {
       continue;
@@ -75,12 +74,8 @@ uint32_t ProgramBytes(IoRequest* context, Adapter* adapter, uint32_t address,
     const auto at = static_cast<uint32_t>((address + i) & kSpiAddressMask);
     BuildPageDescriptor(at, data.subspan(i, 1), descriptor);
     batch.insert(batch.end(), descriptor.begin(), descriptor.end());
-    handedOver = true;
   }
-  if (uint32_t code = HandOverDescriptors(context, adapter, batch)) {
-    return code;
-  }
-  return handedOver ? ReadCompleteFlag(context, adapter, true) : 0;
+  return HandOverDescriptors(context, adapter, batch);
 }
 
 // Software modes: one word-program sequence over the whole range, widened to even addresses with
@@ -123,18 +118,10 @@ bool FlashProgramsSingleBytes(const FlashTable& flash) {
   return row != nullptr && row->Programming == FlashProgramming::kSingleBytes;
 }
 
-uint32_t ProgramSingleBytePart(IoRequest* context, Adapter* adapter, uint32_t address,
-                               std::span<const uint8_t> data) {
-  FlashTable& flash = context->Flash;
-  flash.FlashEnablePending = 1;
-  flash.FlashLastPage = 0;
-  if (uint32_t code = FlashClearProtection(context, adapter, E_PG_FLASH_PROGRAM_FAILED)) {
-    return code;
+uint32_t ProgramSingleBytes(IoRequest* context, Adapter* adapter, uint32_t address,
+                            std::span<const uint8_t> data) {
+  if (TransportOf(context->Flash) == FlashTransport::kHardware) {
+    return ProgramBytes(context, adapter, address, data);
   }
-  FlashConfigEnable(context, adapter, true);
-  const uint32_t code = TransportOf(flash) == FlashTransport::kHardware
-                            ? ProgramBytes(context, adapter, address, data)
-                            : ProgramWords(context, adapter, address, data);
-  FlashConfigDisable(context, adapter, true);
-  return code;
+  return ProgramWords(context, adapter, address, data);
 }

@@ -12,11 +12,11 @@
 // True when the identified part programs single bytes only.
 bool FlashProgramsSingleBytes(const FlashTable& flash);
 
-// Programs `data` (at most a page, from `address` inside one page) on such a part as one whole
-// write sequence: protection cleared, controller enabled, every byte programmed and done,
-// controller disabled. Leaves FlashEnablePending set and FlashLastPage clear, as a sequence's
-// end does. 0, or the code of the failing step.
-uint32_t ProgramSingleBytePart(IoRequest* context, Adapter* adapter, uint32_t address,
-                               std::span<const uint8_t> data);
+// Sends the program commands for `data` (at most a page, from `address` inside one page) on
+// such a part, inside a write sequence of FlashWritePage: the controller is on, and the end of
+// the sequence waits for the hardware mode's command buffers. 0, or the code of the failing
+// step.
+uint32_t ProgramSingleBytes(IoRequest* context, Adapter* adapter, uint32_t address,
+                            std::span<const uint8_t> data);
 
 #endif  // PATCH_FLASH_FLASH_BYTE_PROGRAM_H

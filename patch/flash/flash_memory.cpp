@@ -106,6 +106,18 @@ uint32_t SoftwarePage(IoRequest* context, Adapter* adapter, uint32_t address,
   return WaitSpiWrite(context, adapter, kProgramBusy);
 }
 
+// The program commands of one page: the part's own programming where it takes single bytes
+// only.
+uint32_t ProgramPage(IoRequest* context, Adapter* adapter, uint32_t address,
+                     std::span<const uint8_t> data) {
+  if (FlashProgramsSingleBytes(context->Flash)) {
+    return ProgramSingleBytes(context, adapter, address, data);
+  }
+  return TransportOf(context->Flash) == FlashTransport::kHardware
+             ? BatchPage(context, adapter, address, data)
+             : SoftwarePage(context, adapter, address, data);
+}
+
 // Starts a write sequence at its first page: protection cleared where the part has it, the
 // controller on.
 uint32_t StartSequence(IoRequest* context, Adapter* adapter) {
@@ -232,14 +244,9 @@ uint32_t FlashWritePage(IoRequest* context, Adapter* adapter, uint32_t block, ui
     return flash.FlashLastPage != 0 ? EndSequence(context, adapter) : 0;
   }
   const uint32_t address = FlashAddress(block, sector, page);
-  if (FlashProgramsSingleBytes(flash)) {
-    return ProgramSingleBytePart(context, adapter, address, data);
-  }
   uint32_t code = flash.FlashEnablePending != 0 ? StartSequence(context, adapter) : 0;
   if (code == 0) {
-    code = TransportOf(flash) == FlashTransport::kHardware
-               ? BatchPage(context, adapter, address, data)
-               : SoftwarePage(context, adapter, address, data);
+    code = ProgramPage(context, adapter, address, data);
   }
   if (code == 0 && flash.FlashLastPage != 0) {
     code = EndSequence(context, adapter);
