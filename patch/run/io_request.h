@@ -167,6 +167,9 @@ struct IoRequest {
   uint32_t LanCfgVal;
   uint32_t LanCfgClrVal;
   uint32_t LanCfgCmdVal;
+  // SELF_POWER of the CFG file asks the patch step to switch self power on or off.
+  uint32_t SelfPowerOn;
+  uint32_t SelfPowerOff;
   uint8_t DriSuppPGModeVer;
   uint32_t DrvSuppPgModeApi;
   uint32_t DeviceLost;
@@ -195,6 +198,9 @@ struct IoRequest {
   const char* NodeIdBakFileName;
   const char* UiCfgPath;       // constant text chosen by the brand
   const char* CompareCfgName;  // /cpcfg; points into the run's argument vector
+  // Locks on the files node IDs and serial numbers are allocated from, held from the CFG
+  // read to the write-back: descriptor + 1, 0 for none.
+  std::array<int32_t, 2> CfgLockHandles;
 };
 
 static_assert(std::is_trivially_copyable_v<IoRequest>, "a thread gets a byte copy");

@@ -48,7 +48,7 @@ TEST(SerialJob, ChecksBeforeProgrammingStopTheJobWithTheirCode) {
       {"flash target needs the flash",
        "chip=KVL3330vC",
        {"/flash", "/info", "/log"},
-       kNotBuiltResult,
+       E_PG_FLASH_NOT_SUPPORT,
        "Check Component Failed !!!\n"},
   };
   for (const Case& c : cases) {

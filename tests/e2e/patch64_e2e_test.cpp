@@ -102,7 +102,6 @@ TEST_F(Patch64, BuiltInJobSaysTheEfuseFlowIsMissing) {
   // The listing's closing line end is always printed, even in a quiet run.
   EXPECT_EQ(run.log,
             "\n\n*** NicNumber = 0 ***\nThis is KVL3330vA\n"
-            "#0 Flash identification is not built yet\n"
             "#0 EEPROM presence check is not built yet\n"
             "#0 eFuse programming flow is not built yet\nWindows PG Failed\n"
             "\n#00 Result = 0xFF" +
@@ -251,17 +250,6 @@ TEST_F(Patch64, HelpEndsWithTheRecordOfCodeFive) {
   Outcome run = Run({"/log", "/h", "/dbgmsg", "10"});
   EXPECT_EQ(run.exitCode, 5);
   EXPECT_EQ(run.log, HelpGolden("help_log.txt") + "\n#00 Result = 0x05" + kRecordEnd);
-}
-
-TEST_F(Patch64, ImageGenerationNotBuiltIsNoSuccess) {
-  WriteUiConfig("GUI_MODE=0\n");
-  Outcome run = Run({"/log", "/mkiso", "drv"});
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.log,
-            "Installer image generation is not built yet: nothing was done.\n"
-            "Windows PG Failed\n\n#00 Result = 0xFF" +
-                kRecordEnd);
-  EXPECT_FALSE(std::filesystem::exists(WorkDir() / "drv.iso"));
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 
 #include <filesystem>
 
-// The top of the source tree.
+// The top of the source tree. The build names it; __FILE__ alone may be relative to the
+// compiler's directory (compiler caches rewrite absolute paths).
 inline std::filesystem::path SourceRoot() {
 #ifdef KV_SOURCE_DIR
-  // A compiler cache may make __FILE__ relative to the build folder, which the tests do not
-  // run in.
-  return KV_SOURCE_DIR;
+  return std::filesystem::path(KV_SOURCE_DIR);
 #else
   // This file is <root>/tests/support/source_path.h.
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
