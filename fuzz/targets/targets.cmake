@@ -32,3 +32,54 @@ kv_fuzz_target(fault_spec_fuzz SOURCES
   diaglib/sim/catalog/media_catalog.cpp)
 kv_fuzz_target(host_lookup_fuzz SOURCES
   platform/host_profile.cpp)
+kv_fuzz_target(cfg_reader_fuzz SOURCES
+  patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
+  patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
+  patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
+  patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
+  patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
+  patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
+  patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
+  patch/adapter/lan_cfg_check.cpp patch/adapter/register_map_table.cpp
+  patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
+  patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
+  patch/device/transfer_trace.cpp patch/run/io_request.cpp patch/run/print.cpp
+  platform/console.cpp
+  # The register reads of the derivation steps go to the emulated adapters.
+  diaglib/sim/api/api.cpp diaglib/sim/api/library.cpp diaglib/sim/blocks/autoload_replay.cpp
+  diaglib/sim/blocks/breakpoint_registers.cpp diaglib/sim/blocks/dash_items.cpp
+  diaglib/sim/blocks/efuse_array.cpp diaglib/sim/blocks/efuse_byte_controller.cpp
+  diaglib/sim/blocks/efuse_codec.cpp diaglib/sim/blocks/efuse_dword_controller.cpp
+  diaglib/sim/blocks/fixed_registers.cpp diaglib/sim/blocks/flash_borrow.cpp
+  diaglib/sim/blocks/flash_controller.cpp diaglib/sim/blocks/led_register.cpp
+  diaglib/sim/blocks/mcu_status.cpp diaglib/sim/blocks/patch_ram.cpp diaglib/sim/blocks/phy.cpp
+  diaglib/sim/blocks/phy_window.cpp diaglib/sim/blocks/power_management.cpp
+  diaglib/sim/blocks/reset_control.cpp diaglib/sim/blocks/spi_flash.cpp
+  diaglib/sim/catalog/chip_catalog.cpp diaglib/sim/catalog/flash_interface.cpp
+  diaglib/sim/catalog/media_catalog.cpp diaglib/sim/chip/chip.cpp
+  diaglib/sim/chip/register_space.cpp diaglib/sim/device/chip_factory.cpp
+  diaglib/sim/device/emulated_adapter.cpp diaglib/sim/faults/busy_faults.cpp
+  diaglib/sim/faults/efuse_faults.cpp diaglib/sim/faults/fault_injector.cpp
+  diaglib/sim/faults/flash_faults.cpp diaglib/sim/media/adapter_media.cpp
+  diaglib/sim/media/factory_content.cpp diaglib/sim/media/image.cpp
+  diaglib/sim/station/adapter_defaults.cpp diaglib/sim/station/adapter_rules.cpp
+  diaglib/sim/station/host_files.cpp diaglib/sim/station/host_profile.cpp
+  diaglib/sim/station/restart_counter.cpp diaglib/sim/station/station.cpp
+  diaglib/sim/station/station_files.cpp diaglib/sim/station/station_json.cpp
+  diaglib/sim/station/station_setup.cpp diaglib/sim/station/text_values.cpp)
+kv_fuzz_target(mac_text_fuzz SOURCES
+  patch/autoload/mac_sources.cpp patch/autoload/efuse_map_records.cpp
+  patch/autoload/map_text.cpp patch/autoload/record_kind.cpp patch/autoload/record_layout.cpp
+  patch/autoload/text_file.cpp patch/device/op_trace.cpp patch/run/io_request.cpp
+  patch/run/print.cpp platform/console.cpp)
+kv_fuzz_target(map_file_fuzz SOURCES
+  patch/autoload/mac_sources.cpp patch/autoload/content_files.cpp
+  patch/autoload/efuse_map_records.cpp patch/autoload/map_text.cpp patch/autoload/record_kind.cpp
+  patch/autoload/record_layout.cpp patch/autoload/text_file.cpp
+  patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
+  patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
+  patch/adapter/register_map_table.cpp patch/device/op_trace.cpp patch/run/io_request.cpp
+  patch/run/print.cpp platform/console.cpp)
+kv_fuzz_target(iso_header_fuzz SOURCES
+  patch/flash/flash_image_file.cpp patch/flash/flash_image.cpp patch/flash/iso_image_tool.cpp
+  patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp platform/process.cpp)
