@@ -1,0 +1,41 @@
+// The eFuse patch table: 64 entries of register settings and fixed record sequences that the
+// tool adds by chip code, configuration values and options. The selection marks the entries
+// the chip needs and leaves out every patch the eFuse already holds; the entries are then
+// written in index order.
+#ifndef PATCH_EFUSE_EFUSE_PATCH_TABLE_H
+#define PATCH_EFUSE_EFUSE_PATCH_TABLE_H
+
+#include <cstdint>
+#include <span>
+
+#include "patch/run/io_request.h"
+
+// Entries of the U2 patches the built-in job adds.
+inline constexpr uint32_t kPatchU2SuspendPhy = 49;
+inline constexpr uint32_t kPatchU2UnknownFirst = 50;
+inline constexpr uint32_t kPatchU2UnknownLast = 53;
+
+// The U2 unknown-device sequence: four records (USB 0xFC27, USB 0xF800, PLA 0xEA08,
+// USB 0xFC38), 30 bytes.
+std::span<const uint8_t> U2UnknownDeviceSequence();
+
+// Marks entry `index` to be written with `length` bytes of `data` (null: the entry's fixed
+// value).
+void EnableEfusePatch(IoRequest* context, uint32_t index, uint8_t length, const uint8_t* data);
+
+// Zeroes the table and marks the patches the chip needs. 0 or E_PG_EFUSE_FULL when a
+// sequence found in the eFuse has no room behind it (reported).
+uint32_t SetEfusePatchTable(IoRequest* context, Adapter* adapter);
+
+// Bytes the marked entries need.
+uint16_t EstimateEfusePatchBytes(const IoRequest* context);
+
+// Writes the marked entries in index order; 0 or the first failing writer's code.
+uint32_t WrPatchToEfuse(IoRequest* context, Adapter* adapter);
+
+// The new configuration and some patch values into the live registers, so the running
+// adapter shows them; failures only mark the adapter lost. Always 0.
+uint32_t WrPatchToRegister(IoRequest* context, Adapter* adapter);
+uint32_t WrEfusePatchToRegister(IoRequest* context, Adapter* adapter);
+
+#endif  // PATCH_EFUSE_EFUSE_PATCH_TABLE_H
