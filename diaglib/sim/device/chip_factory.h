@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/faults/busy_faults.h"
 #include "diaglib/sim/faults/efuse_faults.h"
@@ -21,7 +22,8 @@ namespace kvsim {
 // `busy_faults` (either may be null; they must outlive the chip) about injected faults.
 std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
                                 const EfuseFaults* efuse_faults = nullptr,
-                                const BusyFaults* busy_faults = nullptr);
+                                const BusyFaults* busy_faults = nullptr,
+                                EfuseAudit* efuse_audit = nullptr);
 
 // The 12-byte lot code register content for a six-character lot code (UTF-16LE).
 std::vector<uint8_t> LotCodeBytes(const std::string& lot_code);

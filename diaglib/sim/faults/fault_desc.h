@@ -1,6 +1,7 @@
 // A fault a station can inject into an adapter: transfers that fail, an adapter that stops
 // answering as if it had been unplugged, an eFuse command whose busy bit never clears, eFuse
-// bits that will not burn, or chip work (an autoload, a wait for the MCU or the flash
+// bits that will not burn, eFuse burns that are lost (the command completes, nothing lands),
+// or chip work (an autoload, a wait for the MCU or the flash
 // interface) that never finishes.
 #ifndef KVSIM_FAULTS_FAULT_DESC_H
 #define KVSIM_FAULTS_FAULT_DESC_H
@@ -12,7 +13,15 @@
 
 namespace kvsim {
 
-enum class FaultKind : uint8_t { kTransfer, kUnplug, kEfuseBusy, kEfuseUnburnable, kBusy };
+enum class FaultKind : uint8_t {
+  kTransfer,
+  kUnplug,
+  kEfuseBusy,
+  kEfuseUnburnable,
+  kBusy,
+  kEfuseBurnLost,
+  kEfuseWeak,
+};
 enum class TransferDirection : uint8_t { kAny, kRead, kWrite };
 
 struct FaultDesc {
@@ -26,13 +35,19 @@ struct FaultDesc {
   uint16_t first = 0;          // the transfer's bytes must reach into [first, last]
   uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions)
 
-  // eFuse unburnable faults: the bits of each byte in [first, last] that stay 1.
+  // eFuse unburnable and weak faults: the bits of each byte in [first, last] that stay 1 (weak:
+  // that stay 1 after their first program pulse and burn on the second).
   uint8_t bits = 0xFF;
 
-  // Which matching transfers fail: `count` of them starting with the `at`-th (1-based); a
-  // count of 0 means every one from the `at`-th on. With a probability above 0, each
-  // matching transfer from the `at`-th on fails with that chance instead, drawn from a
-  // generator seeded with `seed`.
+  // Transfer faults: the transfer reaches the chip and only its status is lost on the way
+  // back, so the caller sees a failure for work the chip did.
+  bool status_lost = false;
+
+  // Which matching transfers fail (eFuse burn-lost faults: which program commands lose
+  // their burn, counted over the adapter's life in this process): `count` of them starting
+  // with the `at`-th (1-based); a count of 0 means every one from the `at`-th on. With a
+  // probability above 0, each matching transfer from the `at`-th on fails with that chance instead,
+  // drawn from a generator seeded with `seed`.
   uint64_t at = 1;
   uint64_t count = 1;
   double probability = 0;

@@ -57,6 +57,21 @@ bool ApplyTransferKey(std::string_view key, const std::string& value, FaultDesc*
   if (key == "seed") {
     return ParseNumber(value, &f->seed);
   }
+  if (key == "lost") {
+    f->status_lost = value == "status";
+    return f->status_lost;
+  }
+  return false;
+}
+
+// at=N and count=N|ever of a fault that counts events.
+bool ApplyCountKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  if (key == "at") {
+    return ParseNumber(value, &f->at);
+  }
+  if (key == "count") {
+    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
+  }
   return false;
 }
 
@@ -83,6 +98,10 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
     case FaultKind::kBusy:
       return key == "space" ? ParseSpace(value, &f->space)
                             : key == "addr" && ParseAddressRange(value, f);
+    case FaultKind::kEfuseBurnLost:
+      return ApplyCountKey(key, value, f);
+    case FaultKind::kEfuseWeak:
+      return key == "pos" ? ParseAddressRange(value, f) : key == "bits" && ParseBits(value, f);
   }
   return false;
 }
@@ -95,7 +114,9 @@ constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kUnplug, "unplug"},
                                    {FaultKind::kEfuseBusy, "efuse-busy"},
                                    {FaultKind::kEfuseUnburnable, "efuse-unburnable"},
-                                   {FaultKind::kBusy, "busy"}};
+                                   {FaultKind::kBusy, "busy"},
+                                   {FaultKind::kEfuseBurnLost, "efuse-burn-lost"},
+                                   {FaultKind::kEfuseWeak, "efuse-weak"}};
 
 bool ParseKind(std::string_view text, FaultKind* kind) {
   for (const KindName& k : kKindNames) {
@@ -114,7 +135,9 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   const std::string_view kind = spec.substr(0, comma);
   FaultDesc f;
   if (!ParseKind(kind, &f.kind)) {
-    *error = "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable or busy";
+    *error =
+        "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
+        "efuse-burn-lost or busy";
     return false;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
@@ -154,12 +177,23 @@ std::string FaultSpecText(const FaultDesc& f) {
     }
     case FaultKind::kBusy:
       return std::string("busy,space=") + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr;
+    case FaultKind::kEfuseWeak: {
+      char bits[8];
+      std::snprintf(bits, sizeof bits, "%02X", f.bits);
+      return std::string("efuse-weak,pos=") + addr + ",bits=" + bits;
+    }
+    case FaultKind::kEfuseBurnLost:
+      return "efuse-burn-lost,at=" + std::to_string(f.at) +
+             ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
     case FaultKind::kTransfer:
       break;
   }
   std::string text = std::string("transfer,dir=") + DirectionName(f.direction) +
                      ",space=" + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr +
                      ",at=" + std::to_string(f.at);
+  if (f.status_lost) {
+    text += ",lost=status";
+  }
   if (f.probability > 0) {
     char p[32];
     std::snprintf(p, sizeof p, "%g", f.probability);
@@ -171,15 +205,21 @@ std::string FaultSpecText(const FaultDesc& f) {
 std::string FaultSpecHelp() {
   return "Faults:\n"
          "  transfer[,dir=read|write|any][,space=usb|pla|any][,addr=A[-B]][,at=N]"
-         "[,count=N|ever][,p=P][,seed=S]\n"
+         "[,count=N|ever][,p=P][,seed=S][,lost=status]\n"
          "      matching transfers fail: `count` of them from the at-th on (default: the first),\n"
-         "      or each one from the at-th on with probability P (seeded)\n"
+         "      or each one from the at-th on with probability P (seeded); with lost=status\n"
+         "      the transfer reaches the chip and only its status is lost\n"
          "  unplug[,after=N]\n"
          "      the adapter stops answering after N more transfers (default 0: at once)\n"
          "  efuse-busy[,cmd=read|program|any]\n"
          "      eFuse commands of that kind (default: any) never clear their busy bit\n"
          "  efuse-unburnable[,pos=A[-B]][,bits=HH]\n"
          "      bits HH (hex, default FF) of eFuse bytes A to B (hex, default all) never burn\n"
+         "  efuse-weak[,pos=A[-B]][,bits=HH]\n"
+         "      bits HH of eFuse bytes A to B need two program pulses: the first leaves them\n"
+         "  efuse-burn-lost[,at=N][,count=N|ever]\n"
+         "      eFuse program commands from the at-th on (default: the first; `count` of them,\n"
+         "      default 1) complete without burning anything\n"
          "  busy[,space=usb|pla|any][,addr=A[-B]]\n"
          "      the chip never finishes the work behind status registers A to B (default all):\n"
          "      busy bits stay set, ready bits never come\n";
