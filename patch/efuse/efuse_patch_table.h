@@ -23,9 +23,27 @@ std::span<const uint8_t> U2UnknownDeviceSequence();
 // value).
 void EnableEfusePatch(IoRequest* context, uint32_t index, uint8_t length, const uint8_t* data);
 
+// What the selection takes from the configuration (the CFG or EEPROM item tables) besides the
+// chip, the options and the eFuse content.
+struct EfusePatchInputs {
+  bool eepromTypeStrapPending;  // the EEPROM-type strap record is to reach the eFuse
+  bool spiFlashEnabled;         // SPI_FLASH_EN valid and on
+  bool ecmFlowControl;          // ECM_FLOW_CTRL valid and on
+  bool noRemoteWakeup;          // NO_REMOTE_WAKEUP on in the target's table
+  bool selfPowerOn;             // the CFG asked for self power on
+  bool selfPowerOff;            // ... or off
+  bool customerIdsConfigured;   // the target's table holds a customer VID/PID pair
+};
+
+// The customer IDs some patches are for (build constants).
+inline constexpr uint16_t kCustomerVid = 0x5F2D;
+inline constexpr uint16_t kCustomerPidList[] = {0x0C31, 0x0C32, 0x0C33};
+inline constexpr uint16_t kCustomerPidExtra = 0x0C3A;
+bool IsCustomerPid(uint16_t pid);
+
 // Zeroes the table and marks the patches the chip needs. 0 or E_PG_EFUSE_FULL when a
 // sequence found in the eFuse has no room behind it (reported).
-uint32_t SetEfusePatchTable(IoRequest* context, Adapter* adapter);
+uint32_t SetEfusePatchTable(IoRequest* context, Adapter* adapter, const EfusePatchInputs& inputs);
 
 // Bytes the marked entries need.
 uint16_t EstimateEfusePatchBytes(const IoRequest* context);

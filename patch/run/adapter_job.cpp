@@ -8,6 +8,7 @@
 #include "patch/device/borrow_sff.h"
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_mode.h"
+#include "patch/efuse/efuse_flow.h"
 #include "patch/host/driver_install.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/job_commands.h"
@@ -84,7 +85,7 @@ uint32_t ProgramFlash(const Job& job) {
   return ReportNotBuilt(job.context, job.adapter, "Flash programming flow");
 }
 uint32_t ProgramEfuseFlow(const Job& job) {
-  return ReportNotBuilt(job.context, job.adapter, "eFuse programming flow");
+  return ProgramEfuse(job.context, job.adapter);
 }
 uint32_t ProgramEepromFlow(const Job& job) {
   return ReportNotBuilt(job.context, job.adapter, "EEPROM programming flow");

@@ -1,0 +1,125 @@
+#include "patch/efuse/efuse_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "patch/efuse/efuse_clear_para.h"
+#include "patch/efuse/efuse_housekeeping.h"
+#include "patch/efuse/efuse_profiled_nic.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+TEST(CheckNICEfuseContent, StrayByteFailsWithoutRecoveryAndChangesNothing) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  nic.FillTo(0x10);
+  nic.SetFuses(0x14, {0x20});
+  const std::vector<uint8_t> before = nic.Fuses();
+  StdoutCapture console;
+  EXPECT_EQ(CheckNICEfuseContent(nic.context(), &nic.adapter()), E_PG_EFUSE_CONTENT_ERROR);
+  EXPECT_EQ(nic.Fuses(), before);
+  EXPECT_NE(nic.Log().find("NIC Efuse Content Byte(0x14)=0x20\n"), std::string::npos);
+}
+
+TEST(CheckNICEfuseContent, RecoveryBurnsTheStrayStretchOut) {
+  struct Case {
+    const char* chip;
+    size_t at;
+    std::vector<uint8_t> stray;
+    std::vector<uint8_t> after;  // from the end of data (0x10) on
+    size_t block1;               // where DWORD chips cancel (0: byte chip)
+  };
+  const Case cases[] = {
+      {"chip=KVL3330vA", 0x13, {0x20, 0xFF, 0x41}, {0, 0, 0, 0, 0, 0, 0xFF}, 0},
+      {"chip=KVL3360", 0x15, {0x20}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0xFF, 0xFF, 0xFF}, 0x410},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    ProfiledEfuseNic nic(c.chip);
+    nic.context()->Flags.Recovery = 1;
+    nic.FillTo(0x10);
+    nic.SetFuses(c.at, c.stray);
+    StdoutCapture console;
+    EXPECT_EQ(CheckNICEfuseContent(nic.context(), &nic.adapter()), 0u) << nic.Log();
+    EXPECT_EQ(nic.Fuses(0x10, c.after.size()), c.after);
+    if (c.block1 != 0) {
+      EXPECT_EQ(nic.Fuses(c.block1, 12),
+                (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}))
+          << "the DWORDs from the end of data to the stray byte are cancelled";
+    }
+    EXPECT_NE(nic.context()->Efuse.EfuseIoErr & EFUSE_IO_ERR_RECOVERY, 0u);
+    EXPECT_EQ(CheckNICEfuseContent(nic.context(), &nic.adapter()), 0u) << "clean afterwards";
+  }
+}
+
+TEST(WriteCounter, OneBitPerRunThenMoreThanSixteen) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  const uint16_t first = EfuseWriteCountPosition(nic.context(), 0);
+  const uint16_t second = EfuseWriteCountPosition(nic.context(), 1);
+  EXPECT_EQ(first, 0xBF);
+  EXPECT_EQ(second, 0xBE);
+  StdoutCapture console;
+  for (int run = 0; run < 17; ++run) {
+    ASSERT_EQ(CountEfuseWritingNum(nic.context(), &nic.adapter()), 0u);
+  }
+  EXPECT_EQ(nic.Fuses(0xBE, 2), (std::vector<uint8_t>{0x00, 0x00}));
+  ShowEfuseWriteCount(nic.context(), &nic.adapter());
+  EXPECT_NE(nic.Log().find("EFuse Write Count = More than 16\n"), std::string::npos);
+}
+
+TEST(ErrorStatus, FlagsBurnTheirBitsOnce) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  nic.context()->Efuse.EfuseIoErr = EFUSE_IO_ERR_PRE_READ | EFUSE_IO_ERR_RECOVERY_COUNT_EXCEED;
+  StdoutCapture console;
+  ASSERT_EQ(WrEfuseIoErrToNic(nic.context(), &nic.adapter()), 0u);
+  EXPECT_EQ(nic.Fuses(EfuseStatusBytePosition(nic.context()), 1), std::vector<uint8_t>{0xFA});
+}
+
+TEST(ClearEfuseRecords, VoidsOnlyTheRecordsOfTheKindAndAddress) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  nic.SetFuses(0, {0x40, 0xB4, 0x1E, 0x02,          // USB 0xB41E: voided
+                   0x20, 0xB4, 0x1E, 0x02,          // PLA at the same address: kept
+                   0x40, 0xB4, 0x1F, 0x02,          // other USB address: kept
+                   0x41, 0xB4, 0x1E, 0x01, 0x02});  // USB 0xB41E, 2 bytes: voided
+  StdoutCapture console;
+  ASSERT_EQ(ClearEfuseRecords(nic.context(), &nic.adapter(), CLR_PARA_USB, 0xB41E, false), 0u);
+  EXPECT_EQ(nic.Fuses(0, 18), (std::vector<uint8_t>{0, 0, 0, 0, 0x20, 0xB4, 0x1E, 0x02, 0x40, 0xB4,
+                                                    0x1F, 0x02, 0, 0, 0, 0, 0, 0xFF}));
+}
+
+// The calibration of IcCode 7 lands in the internal area; an engine that never finishes
+// leaves no record.
+TEST(PatchEfuse, Ic7CalibrationRecordOrNothing) {
+  for (const bool stuck : {false, true}) {
+    SCOPED_TRACE(stuck ? "engine never finishes" : "engine finishes");
+    ProfiledEfuseNic nic("chip=KVL3330vA,ic=7");
+    if (stuck) {
+      nic.AddFault("busy,space=pla,addr=E460");
+    }
+    const std::vector<uint8_t> internalBefore = nic.Fuses(0xC8, 0x38);
+    nic.context()->QuickWaits = 1;
+    StdoutCapture console;
+    const uint32_t result = PatchEfuse(nic.context(), &nic.adapter(), false);
+    const std::string log = nic.Log();
+    if (stuck) {
+      EXPECT_EQ(result, PG_FAILED);
+      EXPECT_EQ(nic.Fuses(0xC8, 0x38), internalBefore);
+      continue;
+    }
+    ASSERT_EQ(result, 0u) << log;
+    const std::vector<uint8_t> internal = nic.Fuses(0xC8, 0x38);
+    const std::vector<uint8_t> calibration = {0x42, 0xD8, 0x30};
+    const auto at =
+        std::search(internal.begin(), internal.end(), calibration.begin(), calibration.end());
+    ASSERT_NE(at, internal.end()) << "USB 0xD830 with three bytes";
+    EXPECT_EQ(at[5], 0x03);
+    EXPECT_EQ(nic.Fuses(0xC5, 2), (std::vector<uint8_t>{0x7F, 0xF6}));
+    // A second pass finds everything in place and burns nothing.
+    const std::vector<uint8_t> after = nic.Fuses();
+    ASSERT_EQ(PatchEfuse(nic.context(), &nic.adapter(), false), 0u);
+    EXPECT_EQ(nic.Fuses(), after);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "patch/efuse/efuse_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "patch/efuse/efuse_profiled_nic.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+using Writer = std::function<uint32_t(IoRequest*, Adapter*)>;
+
+const uint8_t kOne[] = {0xAB};
+const uint8_t kTwo[] = {0x11, 0x22};
+const uint8_t kThree[] = {0x11, 0x22, 0x33};
+
+struct LayoutCase {
+  const char* name;
+  const char* chip;
+  uint16_t end;  // end of the written data before the write
+  Writer write;
+  std::vector<uint8_t> bytes;  // what lands from `end` on
+};
+
+// Records land at the end of the data with the alignment and padding of the chip.
+class RecordLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(RecordLayout, LandsAsTheChipWantsIt) {
+  const LayoutCase& c = GetParam();
+  ProfiledEfuseNic nic(c.chip);
+  nic.FillTo(c.end);
+  StdoutCapture console;
+  ASSERT_EQ(c.write(nic.context(), &nic.adapter()), 0u) << nic.Log();
+  std::vector<uint8_t> expected = c.bytes;
+  expected.push_back(0xFF);  // and nothing behind it
+  EXPECT_EQ(nic.Fuses(c.end, expected.size()), expected);
+  EXPECT_EQ(nic.context()->Efuse.EfuseRetryCount, 0u);
+}
+
+const LayoutCase kLayouts[] = {
+    {"PlaOneByteOnDwordChipTakesFour",
+     "chip=KVL3360",
+     0x10,
+     [](IoRequest* c, Adapter* a) { return EfuseWritePLA(c, a, 0xE818, 1, kOne, EFUSE_MAIN_AREA); },
+     {0x20, 0xE8, 0x18, 0xAB}},
+    {"PlaTwoBytesOnDwordChipTakeEight",
+     "chip=KVL3360",
+     0x10,
+     [](IoRequest* c, Adapter* a) { return EfuseWritePLA(c, a, 0xE818, 2, kTwo, EFUSE_MAIN_AREA); },
+     {0x21, 0xE8, 0x18, 0x11, 0x22, 0x00, 0x00, 0x00}},
+    {"GphyOnDwordChipTakesEight",
+     "chip=KVL3360",
+     0x20,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteGPHY(c, a, 0xA408, 0x0DE1); },
+     {0x80, 0xA4, 0x08, 0x0D, 0xE1, 0x00, 0x00, 0x00}},
+    {"Uphy20OnDwordChipTakesFour",
+     "chip=KVL3360",
+     0x20,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteUPHY20(c, a, 3, 0x55, EFUSE_MAIN_AREA); },
+     {0xA3, 0x55, 0x00, 0x00}},
+    {"UsbOnByteChip",
+     "chip=KVL3330vA",
+     0x05,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteUSB(c, a, 0xB41E, 1, kOne, EFUSE_MAIN_AREA); },
+     {0x40, 0xB4, 0x1E, 0xAB}},
+    {"SwDefKeepsValueLowByteFirst",
+     "chip=KVL3330vA",
+     0x07,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteSWDef(c, a, 0x03, 0x1234); },
+     {0xC3, 0x00, 0x34, 0x12}},
+    {"DashOcpOnDwordChip",
+     "chip=KVL3360",
+     0x08,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteDashOcp(c, a, 0x00E01234, 2, kTwo); },
+     {0xE1, 0x00, 0xE0, 0x12, 0x34, 0x11, 0x22, 0x00}},
+    // The odd-start chip: a 2-byte record at an even end is split into two 1-byte records.
+    {"UsbTwoBytesOddStartChipEvenEnd",
+     "chip=KVL3320B,ic=3",
+     0x20,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteUSB(c, a, 0xB41E, 2, kTwo, EFUSE_MAIN_AREA); },
+     {0x00, 0x40, 0xB4, 0x1E, 0x11, 0x40, 0xB4, 0x1F, 0x22}},
+    {"UsbThreeBytesOddStartChipEvenEnd",
+     "chip=KVL3320B,ic=3",
+     0x20,
+     [](IoRequest* c, Adapter* a) {
+       return EfuseWriteUSB(c, a, 0xB41E, 3, kThree, EFUSE_MAIN_AREA);
+     },
+     {0x00, 0x42, 0xB4, 0x1E, 0x11, 0x22, 0x33}},
+    {"UsbThreeBytesOddStartChipOddEnd",
+     "chip=KVL3320B,ic=3",
+     0x21,
+     [](IoRequest* c, Adapter* a) {
+       return EfuseWriteUSB(c, a, 0xB41E, 3, kThree, EFUSE_MAIN_AREA);
+     },
+     {0x42, 0xB4, 0x1E, 0x11, 0x22, 0x33}},
+    // A UPHY 2.0 record never straddles a 16-byte row on the 3320 family.
+    {"Uphy20On3320SkipsToTheNextRow",
+     "chip=KVL3320B,ic=4",
+     0x2E,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteUPHY20(c, a, 3, 0x55, EFUSE_MAIN_AREA); },
+     {0x00, 0x00, 0xA3, 0x55}},
+    {"Uphy20OnOddStartChipIsFollowedByAFiller",
+     "chip=KVL3320B,ic=3",
+     0x10,
+     [](IoRequest* c, Adapter* a) { return EfuseWriteUPHY20(c, a, 3, 0x55, EFUSE_MAIN_AREA); },
+     {0xA3, 0x55, 0x00}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, RecordLayout, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RoomCase {
+  const char* name;
+  uint16_t endBeforeLimit;  // bytes between the end of data and the limit byte
+  uint32_t result;
+};
+
+// A 4-byte record needs four bytes before the limit byte; the limit byte stays blank.
+class RecordRoom : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(RecordRoom, FitsExactlyOrNotAtAll) {
+  const RoomCase& c = GetParam();
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  const uint32_t limit = nic.context()->Efuse.EfuseAutoloadEnd;
+  nic.FillTo(limit - c.endBeforeLimit);
+  const std::vector<uint8_t> before = nic.Fuses();
+  StdoutCapture console;
+  EXPECT_EQ(EfuseWritePLA(nic.context(), &nic.adapter(), 0xE818, 1, kOne, EFUSE_MAIN_AREA),
+            c.result);
+  EXPECT_EQ(nic.Fuses()[limit], 0xFF);
+  if (c.result != 0) {
+    EXPECT_EQ(nic.Fuses(), before);
+    EXPECT_NE(nic.Log().find("Wr PLA 2 Efuse is full!!!\n"), std::string::npos) << nic.Log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, RecordRoom,
+                         ::testing::Values(RoomCase{"ExactFit", 4, 0},
+                                           RoomCase{"OneByteShort", 3, E_PG_EFUSE_FULL},
+                                           RoomCase{"NoRoomAtAll", 0, E_PG_EFUSE_FULL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordRetry, WeakCellRecordIsBurntOutAndWrittenAgainBehindIt) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  nic.FillTo(0x10);
+  nic.AddFault("efuse-weak,pos=12,bits=01");  // the address low byte 0x18 needs bit 0 burnt
+  StdoutCapture console;
+  ASSERT_EQ(EfuseWritePLA(nic.context(), &nic.adapter(), 0xE818, 1, kOne, EFUSE_MAIN_AREA), 0u);
+  EXPECT_EQ(nic.Fuses(0x10, 9), (std::vector<uint8_t>{0, 0, 0, 0, 0x20, 0xE8, 0x18, 0xAB, 0xFF}));
+  EXPECT_EQ(nic.context()->Efuse.EfuseRetryCount, 1u);
+  EXPECT_EQ(nic.context()->Efuse.EfuseIoErr, uint32_t{EFUSE_IO_ERR_RECOVERY});
+  EXPECT_NE(nic.Log().find("Write Efuse Failed !!! retry 1-times start...\n"), std::string::npos);
+}
+
+TEST(RecordRetry, DwordChipCancelsTheFailedDwordInBlockOne) {
+  ProfiledEfuseNic nic("chip=KVL3360");
+  nic.FillTo(0x10);
+  nic.AddFault("efuse-weak,pos=11,bits=01");  // address high byte 0xE8
+  StdoutCapture console;
+  ASSERT_EQ(EfuseWritePLA(nic.context(), &nic.adapter(), 0xE818, 1, kOne, EFUSE_MAIN_AREA), 0u);
+  EXPECT_EQ(nic.Fuses(0x410, 8), (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(nic.Fuses(0x14, 5), (std::vector<uint8_t>{0x20, 0xE8, 0x18, 0xAB, 0xFF}));
+}
+
+// The budget is the run's: a fourth failed record ends the run, whichever record it is.
+TEST(RecordRetry, FourthFailureOfTheRunExceedsTheBudget) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  nic.FillTo(0x10);
+  for (const char* fault : {"efuse-weak,pos=10,bits=01", "efuse-weak,pos=18,bits=01",
+                            "efuse-weak,pos=1C,bits=01", "efuse-weak,pos=20,bits=01"}) {
+    nic.AddFault(fault);  // the type byte 0x20 of each attempt needs bit 0 burnt
+  }
+  StdoutCapture console;
+  EXPECT_EQ(EfuseWritePLA(nic.context(), &nic.adapter(), 0xE818, 1, kOne, EFUSE_MAIN_AREA), 0u);
+  EXPECT_EQ(EfuseWritePLA(nic.context(), &nic.adapter(), 0xE81C, 1, kOne, EFUSE_MAIN_AREA),
+            E_PG_EFUSE_RETRY_EXCEED);
+  EXPECT_EQ(nic.context()->Efuse.EfuseRetryCount, 4u);
+  EXPECT_NE(nic.context()->Efuse.EfuseIoErr & EFUSE_IO_ERR_RECOVERY_COUNT_EXCEED, 0u);
+  EXPECT_EQ(nic.Fuses(0x14, 4), (std::vector<uint8_t>{0x20, 0xE8, 0x18, 0xAB}));
+  std::vector<uint8_t> burntOut(12, 0x00);
+  burntOut.push_back(0xFF);
+  EXPECT_EQ(nic.Fuses(0x18, 13), burntOut)
+      << "every failed attempt is burnt out, nothing is left half-written";
+}
+
+}  // namespace
