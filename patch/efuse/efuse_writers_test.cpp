@@ -24,6 +24,10 @@ struct LayoutCase {
   std::vector<uint8_t> bytes;  // what lands from `end` on
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // Records land at the end of the data with the alignment and padding of the chip.
 class RecordLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -117,6 +121,10 @@ struct RoomCase {
   uint32_t result;
 };
 
+void PrintTo(const RoomCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // A 4-byte record needs four bytes before the limit byte; the limit byte stays blank.
 class RecordRoom : public ::testing::TestWithParam<RoomCase> {};
 
@@ -184,5 +192,48 @@ TEST(RecordRetry, FourthFailureOfTheRunExceedsTheBudget) {
   EXPECT_EQ(nic.Fuses(0x18, 13), burntOut)
       << "every failed attempt is burnt out, nothing is left half-written";
 }
+
+}  // namespace
+
+namespace {
+
+struct LostStatusCase {
+  const char* name;
+  const char* chip;
+  const char* fault;  // the program command's transfer
+  size_t cancelled;   // where the failed record is burnt out or cancelled
+  size_t rewritten;   // where it lands again
+};
+
+void PrintTo(const LostStatusCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The chip burnt the record but its status was lost on the way back: the tool cannot know, so
+// the record is burnt out and written again, and nothing is lost or garbled on the way.
+class LostStatus : public ::testing::TestWithParam<LostStatusCase> {};
+
+TEST_P(LostStatus, RecordIsBurntOutAndWrittenAgain) {
+  const LostStatusCase& c = GetParam();
+  ProfiledEfuseNic nic(c.chip);
+  nic.AddFault(c.fault);
+  StdoutCapture console;
+  ASSERT_EQ(EfuseWritePLA(nic.context(), &nic.adapter(), 0xE818, 1, kOne, EFUSE_MAIN_AREA), 0u)
+      << nic.Log();
+  EXPECT_EQ(nic.context()->Efuse.EfuseRetryCount, 1u);
+  EXPECT_EQ(nic.Fuses(c.cancelled, 4), std::vector<uint8_t>(4, 0x00));
+  EXPECT_EQ(nic.Fuses(c.rewritten, 5), (std::vector<uint8_t>{0x20, 0xE8, 0x18, 0xAB, 0xFF}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, LostStatus,
+    ::testing::Values(
+        // Byte chip: the seek's read command, the write's read command, then its program.
+        LostStatusCase{"ByteChip", "chip=KVL3330vA",
+                       "transfer,dir=write,space=pla,addr=DD00,at=3,lost=status", 0, 4},
+        // DWORD chip: the seek's read command, then the program command.
+        LostStatusCase{"DwordChip", "chip=KVL3360",
+                       "transfer,dir=write,space=pla,addr=DD04-DD05,at=2,lost=status", 0x400, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
