@@ -1,8 +1,10 @@
 #include "patch/efuse/efuse_commands.h"
 
+#include "patch/device/nic_mac_address.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_flow.h"
+#include "patch/efuse/efuse_item_writer.h"
 #include "patch/efuse/efuse_writers.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/not_built.h"
@@ -134,6 +136,57 @@ uint32_t ClearParameters(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
+uint32_t WriteNodeIdCommand(IoRequest* context, Adapter* adapter) {
+  if (context->Flags.MacFromMap != 0 || context->Flags.MacFromText != 0) {
+    return ReportNotBuilt(context, adapter, "Node ID from a map or text file");
+  }
+  if (WriteOtpData2EFuse(context, adapter, EfuseOtpItem::kNodeId) != 0) {
+    Report(context, DBG_INFO, kColorRed, "Write Mac Address To EFuse is Failed !!!\n");
+    return E_PG_EFUSE_NODEID;
+  }
+  UpdateNicMacAddress(context, adapter);
+  Report(context, DBG_INFO, kColorYellow, "Write Mac Address = ");
+  for (const uint8_t byte : context->Values.NodeId) {
+    Report(context, DBG_INFO, kColorYellow, " %2.2X", byte);
+  }
+  Report(context, DBG_INFO, kColorYellow, " Successfully\n");
+  return 0;
+}
+
+uint32_t WriteVidPidCommand(IoRequest* context, Adapter* adapter) {
+  // A refused PID burns no VID either: the pair belongs together.
+  if (CheckOtpItemValue(context, adapter, EfuseOtpItem::kPid) != 0 ||
+      CheckOtpItemValue(context, adapter, EfuseOtpItem::kVid) != 0) {
+    Report(context, DBG_INFO, kColorRed, "Failed to write PID.\n");
+    return E_PG_EFUSE_VIDPID;
+  }
+  const bool vid = WriteOtpData2EFuse(context, adapter, EfuseOtpItem::kVid) == 0;
+  if (vid) {
+    Report(context, DBG_INFO, kColorYellow, "Write VID Successfully.\n");
+  } else {
+    Report(context, DBG_INFO, kColorRed, "Failed to write VID.\n");
+  }
+  const bool pid = WriteOtpData2EFuse(context, adapter, EfuseOtpItem::kPid) == 0;
+  if (pid) {
+    Report(context, DBG_INFO, kColorYellow, "Write PID Successfully.\n");
+  } else {
+    Report(context, DBG_INFO, kColorRed, "Failed to write PID.\n");
+  }
+  if (!vid || !pid) {
+    return E_PG_EFUSE_VIDPID;
+  }
+  return 0;
+}
+
+uint32_t WriteBcdDeviceCommand(IoRequest* context, Adapter* adapter) {
+  if (WriteOtpData2EFuse(context, adapter, EfuseOtpItem::kBcdDevice) != 0) {
+    Report(context, DBG_INFO, kColorRed, "Failed to write BCD_DEVICE.\n");
+    return E_PG_EFUSE_BCD_DEVICE;
+  }
+  Report(context, DBG_INFO, kColorYellow, "Write BCD_DEVICE Successfully.\n");
+  return 0;
+}
+
 }  // namespace
 
 uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter) {
@@ -168,9 +221,11 @@ uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter) {
     case CMD_DUMP:
       return ReportNotBuilt(context, adapter, "eFuse dump");
     case CMD_NODE_ID:
+      return WriteNodeIdCommand(context, adapter);
     case CMD_VID_PID:
+      return WriteVidPidCommand(context, adapter);
     case CMD_BCD_DEVICE:
-      return ReportNotBuilt(context, adapter, "eFuse item writer");
+      return WriteBcdDeviceCommand(context, adapter);
     case CMD_COMPARE_CFG:
     case CMD_VIEW:
     case CMD_VIEW_MAC:

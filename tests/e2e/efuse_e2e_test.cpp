@@ -185,4 +185,50 @@ TEST_F(EfuseE2e, RecoveryBurnsTheStrayByteOut) {
   EXPECT_EQ(fuses[kMainLimit], 0xFF);
 }
 
+// Only the node ID bytes the eFuse does not hold yet are written.
+TEST_F(EfuseE2e, NodeIdWritesOnlyTheMissingBytes) {
+  MakeStation("chip=KVL3330vA,ic=7");
+  SetFuses(0, {0x22, 0xC0, 0x00, 0x02, 0xC5, 0xA1});  // bytes 0-2 of the node ID
+  const Outcome write = Run({"/efuse", "/#", "0", "/nodeid", "02C5A1112233", "/log"});
+  EXPECT_TRUE(EndsWith(write.log, "\n#00 Result = 0x00" + kRecordEnd)) << write.log;
+  EXPECT_EQ(Slice(Fuses(), 6, 6), (std::vector<uint8_t>{0x22, 0xC0, 0x03, 0x11, 0x22, 0x33}));
+  const std::vector<uint8_t> after = Fuses();
+  const Outcome again = Run({"/efuse", "/#", "0", "/nodeid", "02C5A1112233", "/log"});
+  EXPECT_TRUE(EndsWith(again.log, "\n#00 Result = 0x00" + kRecordEnd)) << again.log;
+  EXPECT_EQ(Fuses(), after) << "the same node ID again burns nothing";
+}
+
+TEST_F(EfuseE2e, IdentityItemsRefusedBeforeAnyBurn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"group address", {"/nodeid", "03C5A1112233"}, "\n#00 Result = 0x45"},
+      {"product ID of another family", {"/vidpid", "3A7E", "3320"}, "\n#00 Result = 0x46"},
+  };
+  MakeStation("chip=KVL3330vA,ic=7");
+  const std::vector<uint8_t> before = Fuses();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments{"/efuse", "/#", "0", "/log"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome run = Run(arguments);
+    EXPECT_TRUE(EndsWith(run.log, c.record + kRecordEnd)) << run.log;
+  }
+  const std::vector<uint8_t> after = Fuses();
+  EXPECT_EQ(Slice(after, 0, kMainLimit), Slice(before, 0, kMainLimit)) << "no record burnt";
+}
+
+TEST_F(EfuseE2e, ContentByteGoesOnlyIntoABlankByte) {
+  MakeStation("chip=KVL3330vA,ic=7");
+  const Outcome first = Run({"/efuse", "/#", "0", "/c", "10", "5A", "/log"});
+  EXPECT_TRUE(EndsWith(first.log, "\n#00 Result = 0x00" + kRecordEnd)) << first.log;
+  EXPECT_EQ(Fuses()[0x10], 0x5A);
+  const Outcome second = Run({"/efuse", "/#", "0", "/c", "10", "00", "/log"});
+  EXPECT_TRUE(EndsWith(second.log, "\n#00 Result = 0x4F" + kRecordEnd)) << second.log;
+  EXPECT_EQ(Fuses()[0x10], 0x5A);
+}
+
 }  // namespace
