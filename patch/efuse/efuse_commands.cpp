@@ -1,8 +1,10 @@
 #include "patch/efuse/efuse_commands.h"
 
+#include "patch/autoload/content_files.h"
 #include "patch/device/nic_mac_address.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
+#include "patch/efuse/efuse_device_reader.h"
 #include "patch/efuse/efuse_flow.h"
 #include "patch/efuse/efuse_item_writer.h"
 #include "patch/efuse/efuse_writers.h"
@@ -187,6 +189,17 @@ uint32_t WriteBcdDeviceCommand(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
+uint32_t DumpToFile(IoRequest* context, Adapter* adapter, bool map) {
+  const char* name = map ? context->MapFileName : context->BinFileName;
+  if (name == nullptr) {
+    return E_PG_FILE_OPEN_ERROR;
+  }
+  Report(context, DBG_INFO, 0, "Dump EFuse content to %s\n", name);
+  const EfuseByteReader read = EfuseDeviceReader(context, adapter);
+  return map ? DumpEfuseToMap(context, adapter, name, read)
+             : DumpEfuseToBin(context, adapter, name, read);
+}
+
 }  // namespace
 
 uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter) {
@@ -217,7 +230,9 @@ uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter) {
     case CMD_READ:
       return ReportNotBuilt(context, adapter, "eFuse content display");
     case CMD_DUMP_MAP:
+      return DumpToFile(context, adapter, true);
     case CMD_DUMP_BIN:
+      return DumpToFile(context, adapter, false);
     case CMD_DUMP:
       return ReportNotBuilt(context, adapter, "eFuse dump");
     case CMD_NODE_ID:

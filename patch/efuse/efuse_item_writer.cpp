@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/device/op_trace.h"
@@ -52,28 +53,6 @@ void ShowMac(const IoRequest* context, const char* label, const uint8_t* bytes, 
     Report(context, DBG_INFO, 0, "%2.2X ", bytes[i]);
   }
   Report(context, DBG_INFO, 0, "\n");
-}
-
-// A product ID of another chip family would make the adapter pose as that chip.
-bool PidOfOtherFamily(const IoRequest* context, const Adapter* adapter, uint16_t pid) {
-  struct Refused {
-    int32_t family;
-    bool only3310B;
-    uint16_t pids[3];
-  };
-  constexpr Refused kRefused[] = {
-      {FAMILY_3320, true, {0x3320, 0x3330, 0x3360}},
-      {FAMILY_3320, false, {0x3330, 0x3050, 0x3360}},
-      {FAMILY_3330, false, {0x3320, 0x3050, 0x3360}},
-      {FAMILY_3360, false, {0x3320, 0x3330, 0x3050}},
-  };
-  const bool is3310B = adapter->Family == FAMILY_3320 && context->IcCode == 5;
-  for (const Refused& r : kRefused) {
-    if (r.family == adapter->Family && r.only3310B == is3310B) {
-      return pid == r.pids[0] || pid == r.pids[1] || pid == r.pids[2];
-    }
-  }
-  return false;
 }
 
 // The 16-bit value of a hexadecimal option text; none when it is not one.
@@ -220,7 +199,7 @@ EfuseNodeId ReadEfuseNodeId(IoRequest* context, Adapter* adapter) {
   return id;
 }
 
-uint32_t CheckOtpItemValue(IoRequest* context, Adapter* adapter, EfuseOtpItem item) {
+uint32_t CheckOtpItemValue(IoRequest* context, Adapter* /*adapter*/, EfuseOtpItem item) {
   if (item == EfuseOtpItem::kNodeId) {
     return 0;
   }
@@ -228,7 +207,7 @@ uint32_t CheckOtpItemValue(IoRequest* context, Adapter* adapter, EfuseOtpItem it
   if (!value) {
     return PG_FAILED;
   }
-  if (item == EfuseOtpItem::kPid && PidOfOtherFamily(context, adapter, *value)) {
+  if (item == EfuseOtpItem::kPid && !CheckCFGPID(*context, *value)) {
     Report(context, DBG_INFO, kColorRed, "Invalid PID!!!\n");
     return PG_FAILED;
   }
