@@ -6,8 +6,12 @@
 
 // The top of the source tree.
 inline std::filesystem::path SourceRoot() {
+#ifdef KV_SOURCE_DIR
+  return KV_SOURCE_DIR;
+#else
   // This file is <root>/tests/support/source_path.h.
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+#endif
 }
 
 #endif  // TESTS_SUPPORT_SOURCE_PATH_H
