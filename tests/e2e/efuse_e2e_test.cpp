@@ -231,4 +231,29 @@ TEST_F(EfuseE2e, ContentByteGoesOnlyIntoABlankByte) {
   EXPECT_EQ(Fuses()[0x10], 0x5A);
 }
 
+// A record command on a DWORD chip: the record and the version record, each padded to whole
+// DWORDs; block 1 stays untouched.
+TEST_F(EfuseE2e, PlaRecordOnADwordChip) {
+  MakeStation("chip=KVL3360");
+  const Outcome run = Run({"/efuse", "/#", "0", "/wpla", "E818", "ABCD", "/log"});
+  EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x00" + kRecordEnd)) << run.log;
+  const std::vector<uint8_t> fuses = Fuses();
+  EXPECT_EQ(Slice(fuses, 0, 17),
+            (std::vector<uint8_t>{0x21, 0xE8, 0x18, 0xAB, 0xCD, 0, 0, 0, 0x23, 0xD3, 0xA0, 0x0A,
+                                  0x02, 0xFB, 0x03, 0, 0xFF}));
+  EXPECT_EQ(Slice(fuses, 0x400, 0x400), std::vector<uint8_t>(0x400, 0xFF));
+}
+
+// Voiding a record burns it to fillers; the records around it stay.
+TEST_F(EfuseE2e, ClearParameterVoidsTheRecord) {
+  const Outcome job = Run();
+  ASSERT_TRUE(EndsWith(job.log, "\n#00 Result = 0x00" + kRecordEnd)) << job.log;
+  const std::vector<uint8_t> before = Fuses();
+  const Outcome clear = Run({"/efuse", "/#", "0", "/clrpara", "2", "B41E", "/log"});
+  EXPECT_TRUE(EndsWith(clear.log, "\n#00 Result = 0x00" + kRecordEnd)) << clear.log;
+  std::vector<uint8_t> expected = before;
+  std::fill(expected.begin(), expected.begin() + 4, 0x00);
+  EXPECT_EQ(Fuses(), expected);
+}
+
 }  // namespace
