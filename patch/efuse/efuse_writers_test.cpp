@@ -237,3 +237,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(CheckEfuseAlign, OnlyDwordChipsNeedWholeDwords) {
+  struct Case {
+    const char* chip;
+    uint32_t position;
+    uint32_t length;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {"chip=KVL3360", 8, 8, 0},
+      {"chip=KVL3360", 6, 8, E_PG_EFUSE_NOT_DW_ALIGN},
+      {"chip=KVL3360", 8, 7, E_PG_EFUSE_NOT_DW_ALIGN},
+      {"chip=KVL3330vA", 7, 5, 0},
+  };
+  for (const Case& c : cases) {
+    ProfiledEfuseNic nic(c.chip);
+    StdoutCapture console;
+    EXPECT_EQ(CheckEfuseAlign(nic.context(), &nic.adapter(), c.position, c.length), c.result)
+        << c.chip << " " << c.position << "+" << c.length;
+  }
+}
+
+TEST(EfuseWriteInvalidCmd, OnlyTheReadBackCounts) {
+  struct Case {
+    const char* name;
+    const char* fault;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {"burns at once", nullptr, 0},
+      {"weak fuse needs a second burn", "efuse-weak,pos=30,bits=80", 0},
+      {"a fuse that never burns", "efuse-unburnable,pos=30,bits=01", E_PG_EFUSE_RETRY_EXCEED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfiledEfuseNic nic("chip=KVL3330vA");
+    if (c.fault != nullptr) {
+      nic.AddFault(c.fault);
+    }
+    StdoutCapture console;
+    EXPECT_EQ(EfuseWriteInvalidCmd(nic.context(), &nic.adapter(), 0x30), c.result);
+    EXPECT_EQ(nic.Fuses(0x30, 1)[0], c.result == 0 ? 0x00 : 0x01);
+  }
+}
+
+TEST(EfuseReplaceByteData, ChangesNothingAndRefusesDwordChips) {
+  ProfiledEfuseNic byteChip("chip=KVL3330vA");
+  byteChip.SetFuses(0, {0x20, 0xDC, 0x26, 0x01});
+  const std::vector<uint8_t> before = byteChip.Fuses();
+  StdoutCapture console;
+  EXPECT_EQ(EfuseReplaceByteData(byteChip.context(), &byteChip.adapter(), 0x00), 0u);
+  EXPECT_EQ(byteChip.Fuses(), before);
+  ProfiledEfuseNic dwordChip("chip=KVL3360");
+  EXPECT_EQ(EfuseReplaceByteData(dwordChip.context(), &dwordChip.adapter(), 0x00),
+            E_PG_EFUSE_FATAL);
+}
+
+// Writers refuse what they cannot write before touching the eFuse.
+TEST(RecordWriters, RefuseOutOfRangeLengthsAndChipsWithoutRecords) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  const uint8_t data[33] = {};
+  const std::vector<uint8_t> before = nic.Fuses();
+  StdoutCapture console;
+  EXPECT_EQ(EfuseWritePLA(nic.context(), &nic.adapter(), 0xE000, 0, data, EFUSE_MAIN_AREA),
+            PG_FAILED);
+  EXPECT_EQ(EfuseWriteUSB(nic.context(), &nic.adapter(), 0xE000, 33, data, EFUSE_MAIN_AREA),
+            PG_FAILED);
+  EXPECT_EQ(EfuseWriteDashOcp(nic.context(), &nic.adapter(), 0x1000, 17, data), PG_FAILED);
+  nic.context()->HwSuppOtpVer = 0;
+  EXPECT_EQ(EfuseWriteGPHY(nic.context(), &nic.adapter(), 0xA400, 0x1800), PG_FAILED);
+  EXPECT_EQ(nic.Fuses(), before);
+}
+
+}  // namespace
