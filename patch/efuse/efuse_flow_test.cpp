@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_housekeeping.h"
+#include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/run/result_codes.h"
 
@@ -120,6 +122,54 @@ TEST(PatchEfuse, Ic7CalibrationRecordOrNothing) {
     ASSERT_EQ(PatchEfuse(nic.context(), &nic.adapter(), false), 0u);
     EXPECT_EQ(nic.Fuses(), after);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The RMA fix of the 3320 family lands in the internal area once.
+TEST(PatchEfuse, RmaFixOf3320InTheInternalArea) {
+  ProfiledEfuseNic nic("chip=KVL3320B,ic=4");
+  StdoutCapture console;
+  ASSERT_EQ(PatchEfuse(nic.context(), &nic.adapter(), false), 0u) << nic.Log();
+  const std::vector<uint8_t> fuses = nic.Fuses();
+  const std::vector<uint8_t> records = {0x42, 0xBB, 0x14, 0x00, 0xC0, 0x00, 0x40, 0xBB, 0x17, 0x00};
+  EXPECT_NE(std::search(fuses.begin() + 0xC0, fuses.end(), records.begin(), records.end()),
+            fuses.end());
+  EXPECT_EQ(nic.Fuses(0, 0xBA), std::vector<uint8_t>(0xBA, 0xFF)) << "the main area untouched";
+  ASSERT_EQ(PatchEfuse(nic.context(), &nic.adapter(), false), 0u);
+  EXPECT_EQ(nic.Fuses(), fuses) << "present: not written again";
+}
+
+// IcCode 8 removes the burst setting it does not want: a live record is voided.
+TEST(PatchEfuse, Ic8VoidsTheUnwantedBurstRecord) {
+  struct Case {
+    const char* name;
+    bool noBurst;
+    std::vector<uint8_t> record;
+  };
+  const Case cases[] = {
+      {"with /noburst", true, {0x40, 0xB4, 0x64, 0x01}},
+      {"without", false, {0x41, 0xCF, 0xC0, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfiledEfuseNic nic("chip=KVL3330AM");
+    nic.context()->Flags.NoBurst = c.noBurst ? 1 : 0;
+    nic.SetFuses(0, c.record);
+    StdoutCapture console;
+    ASSERT_EQ(PatchEfuse(nic.context(), &nic.adapter(), false), 0u) << nic.Log();
+    EXPECT_EQ(nic.Fuses(0, c.record.size()), std::vector<uint8_t>(c.record.size(), 0x00));
+  }
+}
+
+TEST(WrPatchToRegister, ChipWithoutAutoloadResetIsLeftAlone) {
+  ProfiledEfuseNic nic("chip=KVL3320BPU");
+  nic.context()->DbgMsgLevel |= DBG_TRACE;
+  StdoutCapture console;
+  EXPECT_EQ(WrPatchToRegister(nic.context(), &nic.adapter()), 0u);
+  EXPECT_NE(nic.Log().find("#0 Skip WrPatchToRegister...\n"), std::string::npos) << nic.Log();
 }
 
 }  // namespace
