@@ -173,3 +173,38 @@ TEST(WrPatchToRegister, ChipWithoutAutoloadResetIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// DWORD chips cancel a voided record in block 1, padding included, and only when the padding
+// is what the writers leave behind it.
+TEST(ClearEfuseRecords, DwordChipCancelsWholeDwordsInBlockOne) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> content;
+    uint32_t result;
+    std::vector<uint8_t> block1;
+  };
+  const Case cases[] = {
+      {"padded record",
+       {0x21, 0xE8, 0x18, 0xAB, 0xCD, 0x00, 0x00, 0x00},
+       0,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0xFF}},
+      {"padding that is not filler",
+       {0x21, 0xE8, 0x18, 0xAB, 0xCD, 0x00, 0x5A, 0x00},
+       E_PG_EFUSE_CHK_PADDING,
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfiledEfuseNic nic("chip=KVL3360");
+    nic.SetFuses(0, c.content);
+    StdoutCapture console;
+    EXPECT_EQ(ClearEfuseRecords(nic.context(), &nic.adapter(), CLR_PARA_PLA, 0xE818, false),
+              c.result);
+    EXPECT_EQ(nic.Fuses(0x400, c.block1.size()), c.block1);
+    EXPECT_EQ(nic.Fuses(0, c.content.size()), c.content) << "block 0 is never touched";
+  }
+}
+
+}  // namespace
