@@ -1,12 +1,16 @@
 #include "patch/efuse/efuse_flow.h"
 
+#include <algorithm>
+
 #include "patch/autoload/version_record.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/led.h"
 #include "patch/device/nic_mac_address.h"
 #include "patch/device/register_type.h"
+#include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_commands.h"
+#include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_housekeeping.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
@@ -265,5 +269,55 @@ uint32_t RunEfuseWrite(IoRequest* context, Adapter* adapter) {
 }
 
 uint32_t LoadEFuse(IoRequest* context, Adapter* adapter) {
-  return ReportNotBuilt(context, adapter, "eFuse map-file load");
+  Report(context, DBG_INFO, 0, "Load EFuse content from %s\n",
+         context->MapFileName != nullptr ? context->MapFileName : "");
+  // The image comes from the map reader of the MAC and map-file sources.
+  return ReportNotBuilt(context, adapter, "eFuse map-file reader");
+}
+
+uint32_t LoadEFuseImage(IoRequest* context, Adapter* adapter, uint32_t endOfAutoload) {
+  const EfuseTable& efuse = context->Efuse;
+  const bool dword = efuse.EfuseDwordAccess != 0;
+  if (dword && endOfAutoload % 4 != 0) {
+    Report(context, DBG_INFO, kColorRed,
+           "#%d Efuse not DWORD Alignment!!! EfuseMapEndOfAutoload = %x\n", adapter->NicIndex,
+           endOfAutoload);
+    return E_PG_EFUSE_NOT_DW_ALIGN;
+  }
+  const uint32_t blankEnd = context->HwSuppOtpVer < 2 ? 0xC0 : 0x1D0;
+  for (uint32_t position = efuse.EfuseHideByte; position < blankEnd; ++position) {
+    uint8_t value = 0;
+    if (const uint32_t code = EFuseRead(context, adapter, static_cast<uint16_t>(position), value)) {
+      return code;
+    }
+    if (value != 0xFF) {
+      Report(context, DBG_INFO, kColorRed, "Error: EFUSE not empty !!! offset = %x, data = %x\n",
+             position, value);
+      Report(context, DBG_INFO, kColorRed, "Not support load from file !!!\n");
+      return E_PG_EFUSE_NOT_EMPTY;
+    }
+  }
+  const uint32_t end = std::min<uint32_t>(endOfAutoload, kEfuseMaxBytes);
+  const uint32_t step = dword ? 4 : 1;
+  uint32_t result = 0;
+  uint32_t position = efuse.EfuseHideByte;
+  for (; position < end && result == 0; position += step) {
+    const uint8_t* bytes = efuse.EfuseImage.data() + position;
+    if (dword) {
+      Report(context, DBG_TRACE, 0, "offset = %x\n", position);
+      const uint32_t value =
+          bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+      result = EFuseWriteDword(context, adapter, static_cast<uint16_t>(position), value);
+    } else if (bytes[0] != 0xFF) {
+      result = EFuseWrite(context, adapter, static_cast<uint16_t>(position), bytes[0]);
+    }
+  }
+  if (result != 0 || position < end) {
+    Report(context, DBG_INFO, kColorRed, "Write EFUSE Failed !!!\n");
+    if (result == 0) {
+      result = E_PG_EFUSE_WRITE;
+    }
+    return result;
+  }
+  return 0;
 }

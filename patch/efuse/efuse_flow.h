@@ -20,4 +20,9 @@ uint32_t PatchEfuse(IoRequest* context, Adapter* adapter, bool lanCfg);
 // Writes the map file's image into a blank eFuse.
 uint32_t LoadEFuse(IoRequest* context, Adapter* adapter);
 
+// Writes EfuseImage from EfuseHideByte up to `endOfAutoload` - 1 into an eFuse that is blank
+// there (the map file's image, as the map reader leaves it). Nothing is written into an
+// eFuse that is not blank. 0 or a PgResult code.
+uint32_t LoadEFuseImage(IoRequest* context, Adapter* adapter, uint32_t endOfAutoload);
+
 #endif  // PATCH_EFUSE_EFUSE_FLOW_H

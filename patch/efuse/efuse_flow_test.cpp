@@ -208,3 +208,64 @@ TEST(ClearEfuseRecords, DwordChipCancelsWholeDwordsInBlockOne) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LoadCase {
+  const char* name;
+  const char* chip;
+  std::vector<uint8_t> image;  // from position 0, the rest 0xFF
+  uint32_t end;
+  uint32_t result;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A map image goes into a blank eFuse as it is, or not at all.
+class LoadEFuseImageTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadEFuseImageTest, WritesTheImageIntoABlankEfuseOnly) {
+  const LoadCase& c = GetParam();
+  ProfiledEfuseNic nic(c.chip);
+  nic.context()->Efuse.EfuseImage.fill(0xFF);
+  std::copy(c.image.begin(), c.image.end(), nic.context()->Efuse.EfuseImage.begin());
+  const std::vector<uint8_t> before = nic.Fuses();
+  StdoutCapture console;
+  EXPECT_EQ(LoadEFuseImage(nic.context(), &nic.adapter(), c.end), c.result) << nic.Log();
+  if (c.result != 0) {
+    EXPECT_EQ(nic.Fuses(), before);
+    return;
+  }
+  EXPECT_EQ(nic.Fuses(0, c.image.size()), c.image);
+  EXPECT_EQ(nic.Fuses()[c.image.size()], 0xFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadEFuse, LoadEFuseImageTest,
+    ::testing::Values(
+        LoadCase{"ByteChip", "chip=KVL3330vA", {0x40, 0xB4, 0x1E, 0x02, 0x00, 0x20, 0xE8}, 7, 0},
+        LoadCase{"DwordChip", "chip=KVL3360", {0x20, 0xE8, 0x18, 0xAB}, 4, 0},
+        LoadCase{"DwordChipUnalignedEnd",
+                 "chip=KVL3360",
+                 {0x20, 0xE8, 0x18},
+                 3,
+                 E_PG_EFUSE_NOT_DW_ALIGN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadEFuseImage, RefusesAnEfuseThatIsNotBlank) {
+  ProfiledEfuseNic nic("chip=KVL3330vA");
+  nic.SetFuses(0xBF, {0xFE});  // one programming run already counted
+  nic.context()->Efuse.EfuseImage.fill(0xFF);
+  nic.context()->Efuse.EfuseImage[0] = 0x40;
+  const std::vector<uint8_t> before = nic.Fuses();
+  StdoutCapture console;
+  EXPECT_EQ(LoadEFuseImage(nic.context(), &nic.adapter(), 4), E_PG_EFUSE_NOT_EMPTY);
+  EXPECT_EQ(nic.Fuses(), before);
+  EXPECT_NE(nic.Log().find("Error: EFUSE not empty !!! offset = bf, data = fe\n"),
+            std::string::npos)
+      << nic.Log();
+}
+
+}  // namespace
