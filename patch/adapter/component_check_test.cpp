@@ -8,32 +8,43 @@
 #include "patch/adapter/chip_profile.h"
 #include "patch/run/job_run.h"
 #include "patch/run/not_built.h"
+#include "patch/run/result_codes.h"
 
 namespace {
 
-// Until flash identification and the EEPROM presence check are built, each says so; only a
-// target that needs the part fails.
+// Until the EEPROM presence check is built it says so; only a target that needs the part fails.
+// A chip that can carry a flash but has none fitted answers all zero to the identification; a
+// fitted part is identified and marked detected.
 TEST(CheckComponent, FailsOnlyForTheComponentTheTargetNeeds) {
   struct Case {
     const char* name;
     const char* spec;
     std::vector<std::string> options;
     uint32_t result;
-    bool flashLooked;
     bool eepromLooked;
+    bool flashDetected = false;
   };
   const Case cases[] = {
-      {"eFuse target", "chip=KVL3330vC", {"/efuse"}, 0, true, true},
-      {"EEPROM target", "chip=KVL3330vC", {"/eeprom"}, kNotBuiltResult, true, true},
+      {"eFuse target", "chip=KVL3330vC", {"/efuse"}, 0, true},
+      {"EEPROM target", "chip=KVL3330vC", {"/eeprom"}, kNotBuiltResult, true},
       {"eFuse with the EEPROM patch",
        "chip=KVL3330vC",
        {"/efuse", "/w", "/wreepfss"},
        kNotBuiltResult,
+       true},
+      {"flash target, no flash fitted",
+       "chip=KVL3330vC",
+       {"/flash", "/info"},
+       E_PG_FLASH_NOT_SUPPORT,
+       false},
+      {"flash target, flash fitted",
+       "chip=KVL3330vC,flash=W25Q16CV/W25Q16JV",
+       {"/flash", "/info"},
+       0,
        true,
        true},
-      {"flash target", "chip=KVL3330vC", {"/flash", "/info"}, kNotBuiltResult, true, false},
-      {"flash target, chip without flash", "chip=KVL3320BPU", {"/flash", "/info"}, 0, false, true},
-      {"EEPROM target, chip without EEPROM", "chip=KVL3320B,ic=3", {"/eeprom"}, 0, true, false},
+      {"flash target, chip without flash", "chip=KVL3320BPU", {"/flash", "/info"}, 0, true},
+      {"EEPROM target, chip without EEPROM", "chip=KVL3320B,ic=3", {"/eeprom"}, 0, false},
   };
   for (const Case& c : cases) {
     JobRun run({c.spec});
@@ -43,9 +54,7 @@ TEST(CheckComponent, FailsOnlyForTheComponentTheTargetNeeds) {
     ASSERT_EQ(SetupChipProfile(context, &context->Adapters[0]), 0u) << c.name;
     EXPECT_EQ(CheckComponent(context, &context->Adapters[0]), c.result) << c.name;
     const std::string text = console.Text();
-    EXPECT_EQ(text.find("#0 Flash identification is not built yet\n") != std::string::npos,
-              c.flashLooked)
-        << c.name;
+    EXPECT_EQ(context->Flash.FlashDetected, c.flashDetected ? 1 : 0) << c.name;
     EXPECT_EQ(text.find("#0 EEPROM presence check is not built yet\n") != std::string::npos,
               c.eepromLooked)
         << c.name;

@@ -211,9 +211,9 @@ void PrintTo(const LostStatusCase& c, std::ostream* os) {
 
 // The chip burnt the record but its status was lost on the way back: the tool cannot know, so
 // the record is burnt out and written again, and nothing is lost or garbled on the way.
-class LostStatus : public ::testing::TestWithParam<LostStatusCase> {};
+class EfuseLostStatus : public ::testing::TestWithParam<LostStatusCase> {};
 
-TEST_P(LostStatus, RecordIsBurntOutAndWrittenAgain) {
+TEST_P(EfuseLostStatus, RecordIsBurntOutAndWrittenAgain) {
   const LostStatusCase& c = GetParam();
   ProfiledEfuseNic nic(c.chip);
   nic.AddFault(c.fault);
@@ -226,7 +226,7 @@ TEST_P(LostStatus, RecordIsBurntOutAndWrittenAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Writers, LostStatus,
+    Writers, EfuseLostStatus,
     ::testing::Values(
         // Byte chip: the seek's read command, the write's read command, then its program.
         LostStatusCase{"ByteChip", "chip=KVL3330vA",

@@ -20,6 +20,7 @@ struct Outcome {
   int exitCode = -1;
   std::string console;
   std::string log;
+  std::string errors;  // standard error
 };
 
 size_t Count(const std::string& text, const std::string& piece) {
@@ -53,7 +54,8 @@ class AdapterRun : public ::testing::Test {
     ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, WorkDir(),
                                     {"KVL_SIM=" + Station().string()}, root_.Path() / "out.txt");
     ExpectNoEfuseViolations(Station());
-    return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string())};
+    return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string()),
+            run.errors};
   }
 
   std::string Registry() const { return ReadWholeFile((Station() / "registry.reg").string()); }
@@ -149,7 +151,7 @@ TEST_F(AdapterRun, SeventeenAdaptersAreTooMany) {
 }
 
 // Every selected adapter gets the job, and only those; the eFuse flow's CFG reader is not built
-// yet, so each one is recorded as failed while the run itself (exit code) did not fail.
+// yet, so each one is recorded as failed, and the exit code says so.
 TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   MakeStation(
       {"--adapter", "chip=KVL3330vA", "--adapter", "chip=KVL3330vC", "--adapter", "chip=KVL3320B"});
@@ -168,7 +170,7 @@ TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   };
   for (const Case& c : cases) {
     Outcome run = Run(c.arguments);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 255);
     EXPECT_TRUE(EndsWith(run.log, "Windows PG Failed\n" + c.record + kRecordEnd)) << run.log;
     EXPECT_EQ(Count(run.log, "*** NicNumber = "), c.adapters.size()) << run.log;
     for (int i : c.adapters) {
@@ -210,9 +212,13 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
       {"on battery with /nchkac",
        {"--ac", "0"},
        {"/log", "/efuse", "/w", "/nchkac", "/dbgmsg", "10"},
-       0,
-       "Bypass Check Power Status!!!\n",
-       0xFF},
+       255,
+       "Bypass Check Power Status!!!\n"},
+      {"Windows 2000, default level",
+       {"--os", "5.0"},
+       {"/log", "/efuse", "/w"},
+       11,
+       " Not Support This OS! \nError (E_PG_OS_NOT_SUPPORT): OS not support\n"},
       {"help needs no power", {"--ac", "0"}, {"/log", "/h"}, 5, ""},
   };
   for (const Case& c : cases) {
@@ -229,7 +235,7 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
                   c.record >= 0 ? c.record : c.exitCode);
     EXPECT_TRUE(EndsWith(run.log, record + kRecordEnd)) << c.name << "\n" << run.log;
     // Each result line once.
-    if (c.exitCode != 0 && c.exitCode != 5) {
+    if (c.exitCode != 0 && c.exitCode != 5 && c.exitCode != 255) {
       EXPECT_EQ(Count(run.log, "Error (E_PG_"), 1u) << c.name << "\n" << run.log;
     }
   }
@@ -266,7 +272,7 @@ TEST_F(AdapterRun, SelectiveSuspendRepairEndsTheRunForARerun) {
   // The rerun finds the setting off and goes on to the adapter job, which restarts the adapter
   // once when it leaves programming mode.
   Outcome rerun = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(rerun.exitCode, 0);
+  EXPECT_EQ(rerun.exitCode, 255);
   EXPECT_TRUE(EndsWith(rerun.log, "\n#00 Result = 0xFF" + kRecordEnd));
   EXPECT_EQ(Restarts(Station(), 0), 2u);
 }
@@ -300,10 +306,67 @@ TEST_F(AdapterRun, GuiModeLeavesSelectiveSuspendAlone) {
   MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
   WriteUiConfig("GUI_MODE=1\n");
   Outcome run = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 255);
   EXPECT_NE(Registry().find("\"*SelectiveSuspend\"=\"1\""), std::string::npos);
   // Only the job's own restart when it leaves programming mode; no repair.
   EXPECT_EQ(Restarts(Station(), 0), 1u);
+}
+
+// A restart that did not happen leaves the old setting in force: the run does not start over
+// as if it had, and fails.
+TEST_F(AdapterRun, FailedRestartAfterTheRepairEndsTheRun) {
+  MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
+  // A tool folder without the device console tool beside patch64 (nor on PATH).
+  const std::filesystem::path tool = root_.Path() / "bare" / "patch64";
+  std::filesystem::create_directories(tool.parent_path());
+  const std::filesystem::path built(KV_PATCH64_PATH);
+  std::filesystem::copy_file(built, tool);
+  std::filesystem::copy_file(built.parent_path().parent_path() / "lib" / "libkvldiag.so",
+                             tool.parent_path() / "libkvldiag.so");
+  const ProcessOutcome run =
+      RunProcess(tool.string(), {"/sptool", "/log", "/efuse", "/w"}, WorkDir(),
+                 {"KVL_SIM=" + Station().string(), "PATH=/nonexistent"}, root_.Path() / "out.txt");
+  const std::string log = ReadWholeFile((WorkDir() / "patch.log").string());
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find("Reset adapter error!\n"), std::string::npos) << run.output;
+  EXPECT_EQ(Count(run.output, kBannerTop), 1u) << "no second pass";
+  EXPECT_EQ(log.find("NicNumber"), std::string::npos) << "no adapter job";
+  EXPECT_TRUE(EndsWith(log, "\n#00 Result = 0xFF" + kRecordEnd)) << log;
+}
+
+// The station is $KVL_SIM when set, and then it must hold one; only without $KVL_SIM is the
+// default station made in ./sim.
+TEST_F(AdapterRun, NamedStationMustExist) {
+  for (const bool folderExists : {false, true}) {
+    std::filesystem::remove_all(Station());
+    if (folderExists) {
+      std::filesystem::create_directories(Station());
+    }
+    WriteUiConfig("GUI_MODE=0\n");
+    Outcome run = Run({"/log", "/efuse", "/w"});
+    EXPECT_EQ(run.exitCode, 21) << run.console;
+    EXPECT_NE(run.errors.find("KVL_SIM names " + Station().string() +
+                              ", which holds no emulated station"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x15" + kRecordEnd)) << run.log;
+    EXPECT_FALSE(std::filesystem::exists(Station() / "station.json"));
+    EXPECT_FALSE(std::filesystem::exists(WorkDir() / "sim"));
+  }
+}
+
+// A host profile that cannot be parsed is named with its place and problem, as a broken
+// station description is, instead of passing for an unsupported system.
+TEST_F(AdapterRun, BrokenHostProfileIsNamed) {
+  MakeStation({"--adapter", "chip=KVL3330vA"});
+  WriteUiConfig("GUI_MODE=0\n");
+  const std::string hostFile = (Station() / "host.json").string();
+  root_.Write("st/host.json", "{\n  \"windows64\": true,\n}\n");
+  Outcome run = Run({"/log", "/efuse", "/w"});
+  EXPECT_EQ(run.exitCode, 11);
+  EXPECT_NE(run.console.find(hostFile + ": not valid JSON (line 3, column 1)\n"), std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.console.find("Not Support This OS"), std::string::npos) << run.console;
 }
 
 }  // namespace

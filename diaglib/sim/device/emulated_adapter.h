@@ -11,6 +11,7 @@
 
 #include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/chip/modelled_clock.h"
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/faults/fault_injector.h"
 #include "diaglib/sim/media/adapter_media.h"
@@ -86,6 +87,7 @@ class EmulatedAdapter {
   AdapterMedia media_;
   FaultInjector faults_;    // before chip_: the chip's eFuse controller keeps a view of it
   EfuseAudit efuse_audit_;  // before chip_ too
+  ModelledClock clock_;     // before chip_: the flash part keeps its time by it; never reset
   std::unique_ptr<Chip> chip_;
   TransferStats stats_;
   bool dash_family_ = false;

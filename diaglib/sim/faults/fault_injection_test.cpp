@@ -144,6 +144,12 @@ TEST(FaultInjection, AdapterUnpluggedFromTheStartIsNotListed) {
   UseStation(nullptr);
 }
 
+TEST(FaultSpec, DefaultsOfTheFlashFaults) {
+  EXPECT_EQ(FaultSpecText(Fault("flash-program")), "flash-program,page=0000-FFFF,at=1,count=1");
+  EXPECT_EQ(FaultSpecText(Fault("flash-busy")), "flash-busy,at=1");
+  EXPECT_EQ(FaultSpecText(Fault("flash-status-lost")), "flash-status-lost,at=1,count=1");
+}
+
 TEST(FaultSpec, DefaultsOfTheEfuseAndBusyFaults) {
   EXPECT_EQ(FaultSpecText(Fault("efuse-busy")), "efuse-busy,cmd=any");
   EXPECT_EQ(FaultSpecText(Fault("efuse-unburnable")), "efuse-unburnable,pos=0000-FFFF,bits=FF");
@@ -166,15 +172,36 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
         "transfer,dir=any,space=any,addr=0000-FFFF,at=1,count=ever",
         "transfer,dir=write,space=usb,addr=D000-D0FF,at=5,p=0.25,seed=9", "unplug,after=12",
         "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81",
-        "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E"}) {
+        "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E",
+        "flash-program,page=0100-01FF,at=1,count=ever", "flash-program,page=0000-FFFF,at=2,count=3",
+        "flash-busy,at=4", "flash-status-lost,at=3,count=1", "flash-protected"}) {
     EXPECT_EQ(FaultSpecText(Fault(text)), text);
   }
-  for (const char* bad :
-       {"", "flaky", "transfer,dir=sideways", "transfer,addr=10000", "transfer,addr=20-10",
-        "transfer,at=0", "transfer,count=0", "transfer,p=1.5", "transfer,p=x", "unplug,at=3",
-        "transfer,colour", "efuse-busy,cmd=write", "efuse-busy,addr=10", "efuse-unburnable,bits=0",
-        "efuse-unburnable,bits=100", "efuse-unburnable,pos=20-10", "busy,space=dash",
-        "busy,cmd=read", "busy,addr=E84E-E404"}) {
+  for (const char* bad : {"",
+                          "flaky",
+                          "transfer,dir=sideways",
+                          "transfer,addr=10000",
+                          "transfer,addr=20-10",
+                          "transfer,at=0",
+                          "transfer,count=0",
+                          "transfer,p=1.5",
+                          "transfer,p=x",
+                          "unplug,at=3",
+                          "transfer,colour",
+                          "efuse-busy,cmd=write",
+                          "efuse-busy,addr=10",
+                          "efuse-unburnable,bits=0",
+                          "efuse-unburnable,bits=100",
+                          "efuse-unburnable,pos=20-10",
+                          "busy,space=dash",
+                          "busy,cmd=read",
+                          "busy,addr=E84E-E404",
+                          "flash-program,page=10000",
+                          "flash-program,addr=10",
+                          "flash-busy,count=2",
+                          "flash-status-lost,page=1",
+                          "flash-protected,at=1",
+                          "flash-program,count=0"}) {
     FaultDesc fault;
     std::string error;
     EXPECT_FALSE(ParseFaultSpec(bad, &fault, &error)) << bad;

@@ -10,6 +10,7 @@
 #include "diaglib/sim/faults/busy_faults.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 #include "diaglib/sim/faults/fault_desc.h"
+#include "diaglib/sim/faults/flash_faults.h"
 
 namespace kvsim {
 
@@ -35,6 +36,8 @@ class FaultInjector {
   const EfuseFaults& efuse() const { return efuse_; }
   // The busy faults among them, for the chip's status registers.
   const BusyFaults& busy() const { return busy_; }
+  // The flash faults among them, for the flash part and its controller (which count events).
+  FlashFaults& flash() { return flash_; }
 
   bool unplugged() const { return unplugged_; }
   void Unplug() { unplugged_ = true; }
@@ -53,6 +56,7 @@ class FaultInjector {
   std::vector<Active> active_;
   EfuseFaults efuse_;
   BusyFaults busy_;
+  FlashFaults flash_;
   uint64_t transfers_ = 0;
   bool unplugged_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/text_values.h"
@@ -102,6 +103,14 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
       return ApplyCountKey(key, value, f);
     case FaultKind::kEfuseWeak:
       return key == "pos" ? ParseAddressRange(value, f) : key == "bits" && ParseBits(value, f);
+    case FaultKind::kFlashProgram:
+      return key == "page" ? ParseAddressRange(value, f) : ApplyCountKey(key, value, f);
+    case FaultKind::kFlashBusy:
+      return key == "at" && ParseNumber(value, &f->at);
+    case FaultKind::kFlashStatusLost:
+      return ApplyCountKey(key, value, f);
+    case FaultKind::kFlashProtected:
+      return false;
   }
   return false;
 }
@@ -116,7 +125,11 @@ constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kEfuseUnburnable, "efuse-unburnable"},
                                    {FaultKind::kBusy, "busy"},
                                    {FaultKind::kEfuseBurnLost, "efuse-burn-lost"},
-                                   {FaultKind::kEfuseWeak, "efuse-weak"}};
+                                   {FaultKind::kEfuseWeak, "efuse-weak"},
+                                   {FaultKind::kFlashProgram, "flash-program"},
+                                   {FaultKind::kFlashBusy, "flash-busy"},
+                                   {FaultKind::kFlashStatusLost, "flash-status-lost"},
+                                   {FaultKind::kFlashProtected, "flash-protected"}};
 
 bool ParseKind(std::string_view text, FaultKind* kind) {
   for (const KindName& k : kKindNames) {
@@ -128,6 +141,11 @@ bool ParseKind(std::string_view text, FaultKind* kind) {
   return false;
 }
 
+std::string CountText(const FaultDesc& f) {
+  return ",at=" + std::to_string(f.at) +
+         ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
+}
+
 }  // namespace
 
 bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error) {
@@ -137,10 +155,12 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   if (!ParseKind(kind, &f.kind)) {
     *error =
         "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
-        "efuse-burn-lost or busy";
+        "efuse-burn-lost, busy, flash-program, flash-busy, flash-status-lost or "
+        "flash-protected";
     return false;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
+  std::set<std::string_view> keys;
   while (!rest.empty()) {
     const size_t next = rest.find(',');
     const std::string_view pair = rest.substr(0, next);
@@ -148,6 +168,13 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
     const size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     const std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+    // A second value would silently win over the first.
+    if (!keys.insert(key).second) {
+      error->assign(1, '"');
+      error->append(key.data(), key.size());
+      error->append("\" is given twice");
+      return false;
+    }
     const bool ok = eq != std::string_view::npos && ApplyKey(key, value, &f);
     if (!ok) {
       *error = "bad fault setting \"" + std::string(pair) + "\"";
@@ -183,8 +210,15 @@ std::string FaultSpecText(const FaultDesc& f) {
       return std::string("efuse-weak,pos=") + addr + ",bits=" + bits;
     }
     case FaultKind::kEfuseBurnLost:
-      return "efuse-burn-lost,at=" + std::to_string(f.at) +
-             ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
+      return "efuse-burn-lost" + CountText(f);
+    case FaultKind::kFlashProgram:
+      return std::string("flash-program,page=") + addr + CountText(f);
+    case FaultKind::kFlashBusy:
+      return "flash-busy,at=" + std::to_string(f.at);
+    case FaultKind::kFlashStatusLost:
+      return std::string("flash-status-lost") + CountText(f);
+    case FaultKind::kFlashProtected:
+      return "flash-protected";
     case FaultKind::kTransfer:
       break;
   }
@@ -222,7 +256,16 @@ std::string FaultSpecHelp() {
          "      default 1) complete without burning anything\n"
          "  busy[,space=usb|pla|any][,addr=A[-B]]\n"
          "      the chip never finishes the work behind status registers A to B (default all):\n"
-         "      busy bits stay set, ready bits never come\n";
+         "      busy bits stay set, ready bits never come\n"
+         "  flash-program[,page=A[-B]][,at=N][,count=N|ever]\n"
+         "      program commands to flash pages A to B (hex 256-byte page numbers, default all)\n"
+         "      leave the pages unchanged: `count` of them from the at-th on (default: once)\n"
+         "  flash-busy[,at=N]\n"
+         "      the at-th program or erase of the flash part (default: the first) never ends\n"
+         "  flash-status-lost[,at=N][,count=N|ever]\n"
+         "      writes handed to the flash part take effect, but their transfer reports failure\n"
+         "  flash-protected\n"
+         "      the flash part's protection bits cannot be cleared\n";
 }
 
 }  // namespace kvsim
