@@ -1,5 +1,10 @@
 # One row per target: its harness is <name>.cpp beside this file, its seeds fuzz/corpus/<name>.
 # fuzz/CMakeLists.txt reads the names from here to register the runs.
+
+# The whole emulator, for readers that talk to the adapter while they read.
+file(GLOB_RECURSE KV_EMULATOR_SOURCES RELATIVE ${KV_ROOT} CONFIGURE_DEPENDS
+     ${KV_ROOT}/diaglib/sim/*.cpp)
+list(FILTER KV_EMULATOR_SOURCES EXCLUDE REGEX "_test\\.cpp$")
 kv_fuzz_target(options_fuzz SOURCES
   patch/run/options.cpp patch/run/option_argument_handlers.cpp patch/run/option_checks.cpp
   patch/run/option_cursor.cpp patch/run/option_handlers.cpp patch/run/option_table.cpp
@@ -46,27 +51,7 @@ kv_fuzz_target(cfg_reader_fuzz SOURCES
   patch/device/transfer_trace.cpp patch/run/io_request.cpp patch/run/print.cpp
   platform/console.cpp
   # The register reads of the derivation steps go to the emulated adapters.
-  diaglib/sim/api/api.cpp diaglib/sim/api/library.cpp diaglib/sim/blocks/autoload_replay.cpp
-  diaglib/sim/blocks/breakpoint_registers.cpp diaglib/sim/blocks/dash_items.cpp
-  diaglib/sim/blocks/efuse_array.cpp diaglib/sim/blocks/efuse_byte_controller.cpp
-  diaglib/sim/blocks/efuse_codec.cpp diaglib/sim/blocks/efuse_dword_controller.cpp
-  diaglib/sim/blocks/fixed_registers.cpp diaglib/sim/blocks/flash_borrow.cpp
-  diaglib/sim/blocks/flash_controller.cpp diaglib/sim/blocks/led_register.cpp
-  diaglib/sim/blocks/mcu_status.cpp diaglib/sim/blocks/patch_ram.cpp diaglib/sim/blocks/phy.cpp
-  diaglib/sim/blocks/phy_window.cpp diaglib/sim/blocks/power_management.cpp
-  diaglib/sim/blocks/reset_control.cpp diaglib/sim/blocks/spi_flash.cpp
-  diaglib/sim/catalog/chip_catalog.cpp diaglib/sim/catalog/flash_interface.cpp
-  diaglib/sim/catalog/media_catalog.cpp diaglib/sim/chip/chip.cpp
-  diaglib/sim/chip/register_space.cpp diaglib/sim/device/chip_factory.cpp
-  diaglib/sim/device/emulated_adapter.cpp diaglib/sim/faults/busy_faults.cpp
-  diaglib/sim/faults/efuse_faults.cpp diaglib/sim/faults/fault_injector.cpp
-  diaglib/sim/faults/flash_faults.cpp diaglib/sim/media/adapter_media.cpp
-  diaglib/sim/media/factory_content.cpp diaglib/sim/media/image.cpp
-  diaglib/sim/station/adapter_defaults.cpp diaglib/sim/station/adapter_rules.cpp
-  diaglib/sim/station/host_files.cpp diaglib/sim/station/host_profile.cpp
-  diaglib/sim/station/restart_counter.cpp diaglib/sim/station/station.cpp
-  diaglib/sim/station/station_files.cpp diaglib/sim/station/station_json.cpp
-  diaglib/sim/station/station_setup.cpp diaglib/sim/station/text_values.cpp)
+  ${KV_EMULATOR_SOURCES})
 kv_fuzz_target(mac_text_fuzz SOURCES
   patch/autoload/mac_sources.cpp patch/autoload/efuse_map_records.cpp
   patch/autoload/map_text.cpp patch/autoload/record_kind.cpp patch/autoload/record_layout.cpp
