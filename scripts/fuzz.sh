@@ -22,10 +22,12 @@ target_names() {
   sed -n 's/^kv_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$targets_dir/targets.cmake"
 }
 
+# KV_FUZZ_CXX names the compiler; without it Debian's clang++-14, then any clang++.
 find_clang() {
-  local candidate
-  for candidate in "${KV_FUZZ_CXX:-}" clang++-14 clang++; do
-    if [ -n "$candidate" ] && command -v "$candidate" >/dev/null 2>&1; then
+  local candidate candidates=(clang++-14 clang++)
+  [ -n "${KV_FUZZ_CXX:-}" ] && candidates=("$KV_FUZZ_CXX")
+  for candidate in "${candidates[@]}"; do
+    if command -v "$candidate" >/dev/null 2>&1; then
       command -v "$candidate"
       return 0
     fi
@@ -36,8 +38,8 @@ find_clang() {
 build() {
   local dir=$1 cxx
   cxx=$(find_clang) ||
-    fail "no clang++ found: the fuzz targets cannot be built (install clang-14 and" \
-      "libclang-rt-14-dev, for example with scripts/install-deps.sh)"
+    fail "no clang++ found (${KV_FUZZ_CXX:-clang++-14, clang++}): the fuzz targets cannot be" \
+      "built; install clang-14 and libclang-rt-14-dev (scripts/install-deps.sh)"
   local launcher=()
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S "$targets_dir" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" "${launcher[@]}" \
