@@ -95,7 +95,12 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
     stats_.bytes_written += request.Length;
   }
   stats_.largest = std::max<uint32_t>(stats_.largest, request.Length);
-  const uint64_t cost = kTransferRoundTripNs + kTransferByteNs * request.Length;
+  const uint64_t bytes_ns = kTransferByteNs * request.Length;
+  const uint64_t cost = kTransferRoundTripNs + bytes_ns;
+  // The data stage follows the round trip's set-up; only it holds the shared bus.
+  if (record_bus_) {
+    bus_uses_.push_back({clock_.now_ns() + kTransferRoundTripNs, static_cast<uint32_t>(bytes_ns)});
+  }
   stats_.device_time_ns += cost;
   clock_.Advance(cost);
 }
@@ -185,6 +190,16 @@ TransferStats EmulatedAdapter::stats() const {
 void EmulatedAdapter::ResetStats() {
   std::lock_guard lock(mutex_);
   stats_ = {};
+}
+
+void EmulatedAdapter::RecordBusUse() {
+  std::lock_guard lock(mutex_);
+  record_bus_ = true;
+}
+
+AdapterTimeline EmulatedAdapter::timeline() const {
+  std::lock_guard lock(mutex_);
+  return {bus_uses_, clock_.now_ns()};
 }
 
 bool EmulatedAdapter::diagnostic_mode() const {
