@@ -1,7 +1,7 @@
 #!/bin/sh
 # The performance benchmark: builds what is missing, runs the real patch64 on emulated stations
 # made with kvsim, prints the table of modelled device time against the physical floor and
-# draws benchmarks/out/flash_time.png. Usage: benchmarks/run.sh [--quick]
+# writes the table and the plot to docs/performance/. Usage: benchmarks/run.sh [--quick]
 # (--quick leaves out the 16-adapter and legacy 4 MB runs.) Not part of the test suite.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,4 +25,4 @@ if [ ! -f build/build.ninja ]; then
 fi
 cmake --build build --target patch64 kvsim kvldiag >/dev/null
 
-exec python3 benchmarks/flash_bench.py --build "$root/build" --out "$root/benchmarks/out" "$@"
+exec python3 benchmarks/flash_bench.py --build "$root/build" --out "$root/docs/performance" "$@"
