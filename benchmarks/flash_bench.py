@@ -23,7 +23,6 @@ SPI_BYTE_S = 400e-9  # one byte at the 20 MHz SPI clock
 PAGE_PROGRAM_S = 0.7e-3
 CHIP_ERASE_S_PER_2MB = 5.0
 EFUSE_BIT_S = 10e-6
-EEPROM_WORD_S = 5e-3
 
 PAGE = 256
 HEADER = 4096
@@ -111,17 +110,18 @@ def flash_image(size):
 def flash_floor(image, capacity, verify):
     """Chip erase of the part, the image's pages that hold data programmed, the bytes shifted at
     the SPI clock, the read-back of the image (and with `verify` the whole part read once
-    more), and the fewest transfers for all of it."""
+    more), and the fewest transfers for all of it. Returns (floor, the part's busy time)."""
     pages = sum(1 for p in range(0, len(image), PAGE) if image[p:p + PAGE] != b"\xff" * PAGE)
-    erase = CHIP_ERASE_S_PER_2MB * capacity / (2 << 20)
+    busy = CHIP_ERASE_S_PER_2MB * capacity / (2 << 20) + pages * PAGE_PROGRAM_S
     program_bytes = pages * (4 + PAGE)
     read_bytes = len(image) + (capacity if verify else 0)
     spi = (program_bytes + read_bytes) * SPI_BYTE_S
-    return erase + pages * PAGE_PROGRAM_S + spi + transfers_floor(pages * PAGE, read_bytes)
+    return busy + spi + transfers_floor(pages * PAGE, read_bytes), busy
 
 
 class Row:
     def __init__(self, name, code, stats, cpu, floor, note=""):
+        floor, self.busy = floor
         self.name = name
         self.code = code
         adapters, self.wall_ns = stats
@@ -130,7 +130,6 @@ class Row:
         self.device_s = first.get("device_ns", 0) / 1e9
         self.slowest_s = max((a.get("device_ns", 0) for a in adapters.values()), default=0) / 1e9
         self.wall_s = self.wall_ns / 1e9
-        self.round_trips_s = self.transfers * ROUND_TRIP_S
         self.cpu = cpu
         self.floor = floor
         self.adapters = len(adapters)
@@ -142,12 +141,12 @@ class Row:
                     "FAILED (exit code %d)" % self.code]
         ratio = self.wall_s / self.floor if self.floor else 0
         return [self.name, str(self.transfers), "%.2f" % self.wall_s, "%.2f" % self.floor,
-                "%.2f" % ratio, "%.0f%%" % (100 * self.round_trips_s / max(self.wall_s, 1e-9)),
+                "%.2f" % ratio, "%.1f%%" % (100 * self.busy / max(self.wall_s, 1e-9)),
                 "%.2f" % self.cpu, self.note]
 
 
 HEAD = ["Scenario", "Transfers (adapter 0)", "Modelled time (s)", "Physical floor (s)",
-        "Ratio", "Round trips", "CPU (s)", "Note"]
+        "Ratio", "Parts busy", "CPU (s)", "Note"]
 
 
 def print_table(rows, stream):
@@ -205,7 +204,7 @@ def parallel_scenario(bench, adapters, size):
 
 
 def not_available(name, why):
-    row = Row(name, 0, ({}, 0), 0.0, 0.0)
+    row = Row(name, 0, ({}, 0), 0.0, (0.0, 0.0))
     row.cells = lambda: [name, "-", "-", "-", "-", "-", "-", why]
     return row
 
@@ -251,16 +250,52 @@ def print_progress(row):
     sys.stderr.write("  %s: %s\n" % (row.name, " | ".join(row.cells()[1:])))
 
 
+def efuse_floor(before, after, word_bytes):
+    """Each burnt bit's 10 us, and for each word with burnt bits its program request and the
+    read-back of the word (request and answer): three transfers of a few bytes."""
+    bits = words = 0
+    for w in range(0, min(len(before), len(after)), word_bytes):
+        burnt = sum(bin(b & ~a & 0xFF).count("1")
+                    for b, a in zip(before[w:w + word_bytes], after[w:w + word_bytes]))
+        bits += burnt
+        words += 1 if burnt else 0
+    busy = bits * EFUSE_BIT_S
+    return busy + words * 3 * (ROUND_TRIP_S + 4 * BYTE_S), busy, bits
+
+
+def builtin_job(bench):
+    """patch64 without arguments on the station the library makes by itself."""
+    name = "built-in job (eFuse, 2 U2 patches)"
+    work = bench.station("builtin", None)
+    stats = os.path.join(work, "stats.txt")
+    code, _ = bench.run(work, ["/s"], os.path.join(work, "listing.txt"))
+    efuse = os.path.join(work, "sim", "adapters", "0", "efuse.bin")
+    if not os.path.exists(efuse):
+        return not_available(name, "no default station (exit code %d)" % code)
+    with open(efuse, "rb") as f:
+        before = f.read()
+    code, cpu = bench.run(work, [], stats)
+    with open(os.path.join(work, "console.txt"), errors="replace") as f:
+        console = f.read()
+    if "not built yet" in console:
+        return not_available(name, "not available yet (the eFuse flow is not built)")
+    with open(efuse, "rb") as f:
+        after = f.read()
+    floor, busy, bits = efuse_floor(before, after, 2)
+    return Row(name, code, read_stats(stats), cpu, (floor, busy), "%d bits burnt" % bits)
+
+
 def other_scenarios(bench):
-    """The built-in job, the EEPROM and eFuse /w: see medium_bench.py."""
-    try:
-        import medium_bench
-    except ImportError:
-        return [not_available("built-in job", "not available yet"),
-                not_available("EEPROM /w full CFG, 93C66", "not available yet"),
-                not_available("eFuse /w full CFG, byte chip", "not available yet"),
-                not_available("eFuse /w full CFG, DWORD chip", "not available yet")]
-    return medium_bench.scenarios(bench, Row, not_available, transfers_floor)
+    """The built-in job; the EEPROM and eFuse /w of a full CFG are not available yet."""
+    rows = [builtin_job(bench)]
+    print_progress(rows[-1])
+    rows += [not_available("EEPROM /w full CFG, 93C66",
+                           "not available yet (the EEPROM programming flow is not built)"),
+             not_available("eFuse /w full CFG, byte chip",
+                           "not available yet (the eFuse CFG reader is not built)"),
+             not_available("eFuse /w full CFG, DWORD chip",
+                           "not available yet (the eFuse CFG reader is not built)")]
+    return rows
 
 
 def plot_series(bench, options):
@@ -272,6 +307,7 @@ def plot_series(bench, options):
                 continue
             row = flash_scenario(bench, mode_name, mode_args, size, True)
             series.append((mode_name, size, row.wall_s if row.code == 0 else None, row.floor))
+            print_progress(row)
     return series
 
 
