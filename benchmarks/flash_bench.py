@@ -76,8 +76,9 @@ def read_stats(path):
     """Per adapter the summed figures, and the station wall time summed over the runs."""
     adapters = {}
     wall_ns = 0
+    exact = True
     if not os.path.exists(path):
-        return adapters, wall_ns
+        return adapters, wall_ns, exact
     with open(path) as f:
         for line in f:
             fields = dict(p.split("=", 1) for p in line.split() if "=" in p)
@@ -88,7 +89,8 @@ def read_stats(path):
                         a[k] = a.get(k, 0) + int(v)
             elif line.startswith("station"):
                 wall_ns += int(fields["wall_ns"])
-    return adapters, wall_ns
+                exact = exact and fields.get("exact", "1") == "1"
+    return adapters, wall_ns, exact
 
 
 def transfers_floor(bytes_out, bytes_in):
@@ -124,7 +126,7 @@ class Row:
         floor, self.busy = floor
         self.name = name
         self.code = code
-        adapters, self.wall_ns = stats
+        adapters, self.wall_ns, exact = stats
         first = adapters.get(0, {})
         self.transfers = first.get("transfers", 0)
         self.device_s = first.get("device_ns", 0) / 1e9
@@ -133,7 +135,7 @@ class Row:
         self.cpu = cpu
         self.floor = floor
         self.adapters = len(adapters)
-        self.note = note
+        self.note = note if exact else (note + " (shared bus: lower bound)").strip()
 
     def cells(self):
         if self.code != 0:
@@ -204,7 +206,7 @@ def parallel_scenario(bench, adapters, size):
 
 
 def not_available(name, why):
-    row = Row(name, 0, ({}, 0), 0.0, (0.0, 0.0))
+    row = Row(name, 0, ({}, 0, True), 0.0, (0.0, 0.0))
     row.cells = lambda: [name, "-", "-", "-", "-", "-", "-", why]
     return row
 

@@ -32,8 +32,9 @@ std::string StatsText(Station& station) {
                   s.device_time_ns, bus.wait_ns[i]);
     text += line;
   }
-  std::snprintf(line, sizeof line, "station adapters=%zu wall_ns=%" PRIu64 " bus_ns=%" PRIu64 "\n",
-                used, bus.wall_ns, bus.bus_ns);
+  std::snprintf(line, sizeof line,
+                "station adapters=%zu wall_ns=%" PRIu64 " bus_ns=%" PRIu64 " exact=%d\n", used,
+                bus.wall_ns, bus.bus_ns, bus.exact ? 1 : 0);
   return text + line;
 }
 

@@ -15,7 +15,9 @@ namespace kvsim {
 // Lines of `key=value` fields:
 //   adapter=N transfers= reads= writes= bytes_read= bytes_written= largest= device_ns=
 //       bus_wait_ns=
-//   station adapters= wall_ns= bus_ns=
+//   station adapters= wall_ns= bus_ns= exact=
+// (exact=0: a run too long to keep every transfer's use of the bus; the wall time is then the
+// lower bound of SharedBusResult.)
 std::string StatsText(Station& station);
 
 // Appends StatsText to `path`; false when it cannot.

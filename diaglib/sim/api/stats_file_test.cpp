@@ -40,9 +40,9 @@ TEST(StatsFile, NamesEachAdapterThatWorkedAndTheStationWallTime) {
       << text;
   // Adapter 2 did nothing and is left out.
   EXPECT_EQ(text.find("adapter=2 "), std::string::npos) << text;
-  EXPECT_NE(
-      text.find("station adapters=2 wall_ns=" + std::to_string(one + 25000) + " bus_ns=50000\n"),
-      std::string::npos)
+  EXPECT_NE(text.find("station adapters=2 wall_ns=" + std::to_string(one + 25000) +
+                      " bus_ns=50000 exact=1\n"),
+            std::string::npos)
       << text;
 }
 

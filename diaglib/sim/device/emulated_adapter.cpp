@@ -99,7 +99,13 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
   const uint64_t cost = kTransferRoundTripNs + bytes_ns;
   // The data stage follows the round trip's set-up; only it holds the shared bus.
   if (record_bus_) {
-    bus_uses_.push_back({clock_.now_ns() + kTransferRoundTripNs, static_cast<uint32_t>(bytes_ns)});
+    timeline_.hold_ns += bytes_ns;
+    if (timeline_.uses.size() < kMaxBusUses) {
+      timeline_.uses.push_back(
+          {clock_.now_ns() + kTransferRoundTripNs, static_cast<uint32_t>(bytes_ns)});
+    } else {
+      timeline_.complete = false;
+    }
   }
   stats_.device_time_ns += cost;
   clock_.Advance(cost);
@@ -199,7 +205,9 @@ void EmulatedAdapter::RecordBusUse() {
 
 AdapterTimeline EmulatedAdapter::timeline() const {
   std::lock_guard lock(mutex_);
-  return {bus_uses_, clock_.now_ns()};
+  AdapterTimeline timeline = timeline_;
+  timeline.end_ns = clock_.now_ns();
+  return timeline;
 }
 
 bool EmulatedAdapter::diagnostic_mode() const {

@@ -91,7 +91,7 @@ class EmulatedAdapter {
   std::unique_ptr<Chip> chip_;
   TransferStats stats_;
   bool record_bus_ = false;
-  std::vector<BusUse> bus_uses_;
+  AdapterTimeline timeline_;
   bool dash_family_ = false;
   bool diagnostic_ = false;
   bool programming_ = false;

@@ -10,6 +10,16 @@ namespace kvsim {
 SharedBusResult ReplayOnSharedBus(const std::vector<AdapterTimeline>& adapters) {
   SharedBusResult result;
   result.wait_ns.assign(adapters.size(), 0);
+  if (std::any_of(adapters.begin(), adapters.end(),
+                  [](const AdapterTimeline& t) { return !t.complete; })) {
+    result.exact = false;
+    for (const AdapterTimeline& t : adapters) {
+      result.bus_ns += t.hold_ns;
+      result.wall_ns = std::max(result.wall_ns, t.end_ns);
+    }
+    result.wall_ns = std::max(result.wall_ns, result.bus_ns);
+    return result;
+  }
   // (when the adapter next wants the bus, adapter index, index of that use)
   using Next = std::tuple<uint64_t, size_t, size_t>;
   std::priority_queue<Next, std::vector<Next>, std::greater<>> queue;

@@ -8,6 +8,7 @@
 #ifndef KVSIM_DEVICE_SHARED_BUS_H
 #define KVSIM_DEVICE_SHARED_BUS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,13 +21,21 @@ struct BusUse {
   uint32_t hold_ns;
 };
 
+// A timeline keeps at most this many uses (16 MB); a longer run keeps its totals only.
+inline constexpr std::size_t kMaxBusUses = std::size_t{1} << 20;
+
 struct AdapterTimeline {
   std::vector<BusUse> uses;  // in the order of the adapter's own clock
   uint64_t end_ns = 0;       // the adapter's own clock when its work ended
+  uint64_t hold_ns = 0;      // all its uses together, also those past kMaxBusUses
+  bool complete = true;      // false when uses were left out
 };
 
 struct SharedBusResult {
-  uint64_t wall_ns = 0;           // when the last adapter is done, all starting at 0
+  // When the last adapter is done, all starting at 0. Without every use it is the lower bound:
+  // the slowest adapter alone, or all the bytes one after the other.
+  uint64_t wall_ns = 0;
+  bool exact = true;
   uint64_t bus_ns = 0;            // the bus busy with bytes, summed over the adapters
   std::vector<uint64_t> wait_ns;  // per adapter: how long it waited for the bus in all
 };

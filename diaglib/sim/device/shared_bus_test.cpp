@@ -53,5 +53,18 @@ TEST(SharedBus, AnAdapterWithoutTransfersCountsWithItsEnd) {
   EXPECT_EQ(r.wall_ns, 500u);
 }
 
+// A timeline that had to leave uses out gives the lower bound, and says so: the slowest adapter
+// alone, or all the bytes one after the other.
+TEST(SharedBus, AnIncompleteTimelineGivesTheLowerBound) {
+  AdapterTimeline cut{{{0, 100}}, 1000, 700, false};
+  AdapterTimeline whole{{{0, 100}}, 900, 600, true};
+  SharedBusResult r = ReplayOnSharedBus({cut, whole});
+  EXPECT_FALSE(r.exact);
+  EXPECT_EQ(r.wall_ns, 1300u);
+  whole.end_ns = 5000;
+  r = ReplayOnSharedBus({cut, whole});
+  EXPECT_EQ(r.wall_ns, 5000u);
+}
+
 }  // namespace
 }  // namespace kvsim
