@@ -245,7 +245,26 @@ def main():
     with open(os.path.join(options.out, "table.md"), "w") as f:
         print_table(rows, f)
     draw_plot(options.out, plot_rows)
+    update_note(options.out)
     return 0 if all(r.code == 0 for r in rows) else 1
+
+
+def update_note(out):
+    """Puts the table into docs/PERFORMANCE.md between its table markers."""
+    note = os.path.join(os.path.dirname(out), "PERFORMANCE.md")
+    begin, end = "<!-- table begin -->\n", "<!-- table end -->\n"
+    if not os.path.exists(note):
+        return
+    with open(note) as f:
+        text = f.read()
+    if begin not in text or end not in text:
+        return
+    with open(os.path.join(out, "table.md")) as f:
+        table = f.read()
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    with open(note, "w") as f:
+        f.write(head + begin + table + end + tail)
 
 
 def print_progress(row):
