@@ -298,7 +298,7 @@ def builtin_job(bench):
     code, cpu = bench.run(work, [], stats)
     with open(os.path.join(work, "console.txt"), errors="replace") as f:
         console = f.read()
-    if "not built yet" in console:
+    if code != 0 and "not built yet" in console:
         return not_available(name, "not available yet (the eFuse flow is not built)")
     with open(efuse, "rb") as f:
         after = f.read()

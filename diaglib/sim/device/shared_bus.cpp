@@ -10,8 +10,12 @@ namespace kvsim {
 SharedBusResult ReplayOnSharedBus(const std::vector<AdapterTimeline>& adapters) {
   SharedBusResult result;
   result.wait_ns.assign(adapters.size(), 0);
-  if (std::any_of(adapters.begin(), adapters.end(),
-                  [](const AdapterTimeline& t) { return !t.complete; })) {
+  // One adapter alone never waits, whatever its timeline left out.
+  const auto active = std::count_if(adapters.begin(), adapters.end(), [](const AdapterTimeline& t) {
+    return !t.uses.empty() || t.hold_ns != 0;
+  });
+  if (active > 1 && std::any_of(adapters.begin(), adapters.end(),
+                                [](const AdapterTimeline& t) { return !t.complete; })) {
     result.exact = false;
     for (const AdapterTimeline& t : adapters) {
       result.bus_ns += t.hold_ns;

@@ -64,6 +64,10 @@ TEST(SharedBus, AnIncompleteTimelineGivesTheLowerBound) {
   whole.end_ns = 5000;
   r = ReplayOnSharedBus({cut, whole});
   EXPECT_EQ(r.wall_ns, 5000u);
+  // Alone, it never waits: its own end is exact.
+  r = ReplayOnSharedBus({cut, {{}, 0}});
+  EXPECT_TRUE(r.exact);
+  EXPECT_EQ(r.wall_ns, 1000u);
 }
 
 }  // namespace
