@@ -39,16 +39,15 @@ class EfuseBurnTiming : public ::testing::TestWithParam<BurnCase> {};
 TEST_P(EfuseBurnTiming, AProgramCommandLastsTenMicrosecondsPerBurntFuse) {
   std::vector<uint8_t> cells(4096, 0xFF);
   ModelledClock clock;
-  EfuseDwordController controller(EfuseArray(cells));
+  EfuseDwordController controller{EfuseArray(cells)};
   controller.set_clock(&clock);
   WriteLe(controller, kEfuseProgramEnable, kEfuseProgramEnableBits, 1);
   WriteLe(controller, kEfuseDwordData, GetParam().pattern, 4);
   WriteLe(controller, kEfuseDwordCommand, kProgramCommand | 3, 2);
   // The register accesses alone would end the command; the fuses are still burning.
   for (int access = 0; access < 4; ++access) {
-    if (GetParam().burn_ns > 0) {
-      EXPECT_NE(Command(controller) & kProgramCommand, 0) << access;
-    }
+    const bool busy = (Command(controller) & kProgramCommand) != 0;
+    EXPECT_TRUE(busy || GetParam().burn_ns == 0) << access;
   }
   clock.Advance(GetParam().burn_ns > 0 ? GetParam().burn_ns - 1 : 0);
   if (GetParam().burn_ns > 0) {
