@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ScratchFile nodeIdCfg("NodeID.cfg");
   static fuzz::ScratchFile bak("chip.bak");
   static fuzz::ScratchFile nodeIdBak("NodeID.bak");
+  // The allocation lock the read takes stays beside the CFG file; removed at exit with it.
+  static fuzz::ScratchFile cfgLock("chip.cfg.lock");
   IoRequest& context = fuzz::RunContext();
   Adapter* adapter = fuzz::UseChip(context, data[0], CMD_WRITE, PG_TARGET_EEPROM);
   fuzz::Require(adapter != nullptr, "every chip of the table has a profile");
