@@ -52,7 +52,7 @@ const std::string kStore = WithClass(R"(REGEDIT4
 "Note"="0000 is named only through its subkeys"
 
 [%C\0002]
-"ComponentId"="PCI\\VEN_8086&DEV_15B8"
+"ComponentId"="PCI\\VEN_E7B4&DEV_0C3B"
 "Blob"=hex:01,02,03,\
   04,05
 "*SelectiveSuspend"="0"
