@@ -118,8 +118,7 @@ TEST_P(EfuseCfgE2e, WriteOnlyWhatDiffersAndMoveTheCfgOn) {
       EXPECT_EQ(fuses[at + k], 0x00) << "padding at " << at + k;
     }
   }
-  EXPECT_TRUE(Contains(ReadFile(c.cfgFile), "NODEID = 02 4B 56 00 00 11\n"))
-      << ReadFile(c.cfgFile);
+  EXPECT_TRUE(Contains(ReadFile(c.cfgFile), "NODEID = 02 4B 56 00 00 11\n")) << ReadFile(c.cfgFile);
   EXPECT_EQ(ReadFile(std::string(c.cfgFile).replace(std::string(c.cfgFile).size() - 3, 3, "bak")),
             kCfg);
 
@@ -144,7 +143,9 @@ TEST_P(EfuseCfgE2e, DisplayAndCompareCommands) {
   };
   WriteFile("other.cfg", "NODEID = 02 4B 56 00 00 20\nMDISWAP = 01\nVERSION_INFO = 1.019\n");
   const Shown cases[] = {
-      {"read", {"/r"}, 0,
+      {"read",
+       {"/r"},
+       0,
        {"Start to Dump and Parse EFuse Content\n", "NODEID = 02 4B 56 00 00 10\n",
         "EFUSE_MDISWAP = 01\n", "EFuse PG Version(CFG Version) = V2.10(1.019) \n"}},
       {"node ID", {"/v"}, 0, {"NODE ID: 02 4B 56 00 00 10\n"}},
