@@ -46,7 +46,6 @@ void PrintTo(const ChipCase& c, std::ostream* out) {
 class EfuseCfgE2e : public ::testing::TestWithParam<ChipCase> {
  protected:
   std::filesystem::path WorkDir() const { return station_.Path() / "x64"; }
-  std::filesystem::path EfuseBin() const { return WorkDir() / "sim/adapters/0/efuse.bin"; }
 
   void SetUp() override {
     std::filesystem::create_directories(WorkDir());
@@ -57,11 +56,12 @@ class EfuseCfgE2e : public ::testing::TestWithParam<ChipCase> {
     ASSERT_EQ(made.exitCode, 0) << made.output;
   }
 
-  Outcome Run(std::vector<std::string> arguments) {
+  Outcome Run(std::vector<std::string> arguments, const std::string& station = "sim") {
     arguments.insert(arguments.end(), {"/efuse", "/#", "0", "/log", "/dbgmsg", "30"});
     const ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, WorkDir(), {}, station_.Path() / "console.txt");
-    ExpectNoEfuseViolations(WorkDir() / "sim");
+        RunProcess(KV_PATCH64_PATH, arguments, WorkDir(),
+                   {"KVL_SIM=" + (WorkDir() / station).string()}, station_.Path() / "console.txt");
+    ExpectNoEfuseViolations(WorkDir() / station);
     std::ifstream log(WorkDir() / "patch.log", std::ios::binary);
     return {run.exitCode, run.output, std::string(std::istreambuf_iterator<char>(log), {})};
   }
@@ -74,8 +74,8 @@ class EfuseCfgE2e : public ::testing::TestWithParam<ChipCase> {
     return std::string(std::istreambuf_iterator<char>(file), {});
   }
 
-  std::vector<uint8_t> Fuses() const {
-    std::ifstream file(EfuseBin(), std::ios::binary);
+  std::vector<uint8_t> Fuses(const std::string& station = "sim") const {
+    std::ifstream file(WorkDir() / station / "adapters/0/efuse.bin", std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
   }
 
@@ -168,6 +168,37 @@ TEST_P(EfuseCfgE2e, DisplayAndCompareCommands) {
     }
   }
   EXPECT_EQ(Fuses(), fuses) << "showing burns nothing";
+}
+
+// The content dumped to a map file loads into a blank eFuse of the same chip, once: a second
+// load finds the eFuse no longer blank and writes nothing.
+TEST_P(EfuseCfgE2e, MapFileLoadsIntoABlankEfuse) {
+  const ChipCase& c = GetParam();
+  WriteFile(c.cfgFile, kCfg);
+  ASSERT_EQ(Run({"/w", "/cfgnchg"}).exitCode, 0);
+  const std::string stem = std::string(c.cfgFile).substr(0, std::string(c.cfgFile).size() - 4);
+  const Outcome map = Run({"/d"});
+  EXPECT_EQ(map.exitCode, 0) << map.console;
+  EXPECT_FALSE(ReadFile(stem + ".map").empty()) << stem;
+  EXPECT_EQ(Run({"/b"}).exitCode, 0);
+  EXPECT_FALSE(ReadFile(stem + ".bin").empty());
+
+  const ProcessOutcome made = RunProcess(KV_KVSIM_PATH, {"init", "blank", "--adapter", c.spec},
+                                         WorkDir(), {}, station_.Path() / "kvsim.txt");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const Outcome load = Run({"/l"}, "blank");
+  EXPECT_EQ(load.exitCode, 0) << load.console;
+  EXPECT_TRUE(Contains(load.log, "Load EFuse content from " + stem + ".map\n")) << load.log;
+  const std::vector<uint8_t> source = Fuses();
+  const std::vector<uint8_t> loaded = Fuses("blank");
+  const size_t end = Find(source, {0xFF, 0xFF, 0xFF, 0xFF});
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(std::vector<uint8_t>(loaded.begin(), loaded.begin() + static_cast<long>(end)),
+            std::vector<uint8_t>(source.begin(), source.begin() + static_cast<long>(end)));
+
+  const Outcome again = Run({"/l"}, "blank");
+  EXPECT_TRUE(EndsWith(again.log, "\n#00 Result = 0x4F" + kRecordEnd)) << again.log;
+  EXPECT_EQ(Fuses("blank"), loaded) << "a second load burns nothing";
 }
 
 // clang-format off
