@@ -14,6 +14,7 @@
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
+#include "patch/efuse/efuse_self_power_clear.h"
 #include "patch/efuse/efuse_writers.h"
 #include "patch/run/not_built.h"
 #include "patch/run/print.h"
@@ -252,6 +253,16 @@ uint32_t ClearLanRecords(IoRequest* context, Adapter* adapter) {
   return version == 2 ? EfuseClearLanWake(context, adapter) : 0;
 }
 
+// The self-power sequence the CFG file turns off goes before the other is written.
+uint32_t ClearSelfPower(IoRequest* context, Adapter* adapter) {
+  if (context->SelfPowerOff != 0) {
+    if (const uint32_t code = EfuseClearSelfPowerEnable(context, adapter)) {
+      return code;
+    }
+  }
+  return context->SelfPowerOn != 0 ? EfuseClearSelfPowerDisable(context, adapter) : 0;
+}
+
 }  // namespace
 
 uint32_t PatchEfuse(IoRequest* context, Adapter* adapter, bool lanCfg) {
@@ -261,6 +272,11 @@ uint32_t PatchEfuse(IoRequest* context, Adapter* adapter, bool lanCfg) {
   }
   if (lanCfg && context->LanCfgVal != 0) {
     if (const uint32_t code = ClearLanRecords(context, adapter)) {
+      return code;
+    }
+  }
+  if (adapter->Family == FAMILY_3320 && context->IcCode == 4) {
+    if (const uint32_t code = ClearSelfPower(context, adapter)) {
       return code;
     }
   }
