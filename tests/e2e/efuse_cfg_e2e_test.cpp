@@ -199,6 +199,16 @@ TEST_P(EfuseCfgE2e, MapFileLoadsIntoABlankEfuse) {
   const Outcome again = Run({"/l"}, "blank");
   EXPECT_TRUE(EndsWith(again.log, "\n#00 Result = 0x4F" + kRecordEnd)) << again.log;
   EXPECT_EQ(Fuses("blank"), loaded) << "a second load burns nothing";
+
+  // The map's node ID alone, into another blank eFuse.
+  const ProcessOutcome other = RunProcess(KV_KVSIM_PATH, {"init", "other", "--adapter", c.spec},
+                                          WorkDir(), {}, station_.Path() / "kvsim.txt");
+  ASSERT_EQ(other.exitCode, 0) << other.output;
+  const Outcome nodeId = Run({"/mapmac"}, "other");
+  EXPECT_EQ(nodeId.exitCode, 0) << nodeId.console;
+  EXPECT_TRUE(Contains(nodeId.log, "Write Mac Address =  02 4B 56 00 00 10 Successfully\n"))
+      << nodeId.log;
+  EXPECT_NE(Find(Fuses("other"), kNodeIdRecord), std::string::npos);
 }
 
 // clang-format off
