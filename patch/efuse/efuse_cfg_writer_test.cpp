@@ -131,3 +131,42 @@ TEST(WriteCfgToEfuse, ItemNotChangedWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EstimateCase {
+  const char* name;
+  const char* chip;
+  uint32_t bytes;
+};
+
+void PrintTo(const EstimateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EstimateEfuseBytesTest : public ::testing::TestWithParam<EstimateCase> {};
+
+// A six-byte node ID (9 bytes) and MDISWAP (4 bytes); DWORD chips round each up to whole
+// DWORDs.
+TEST_P(EstimateEfuseBytesTest, CountsEachChangedItemAsTheChipStoresIt) {
+  const EstimateCase& c = GetParam();
+  ProfiledEfuseNic nic(c.chip);
+  IoRequest* context = nic.context();
+  StdoutCapture console;
+  InitEfuseItemTables(context);
+  const ItemTable cfg = EfuseCfgItems(context->Efuse);
+  ConfigItem& nodeId = *FindItem(cfg, ItemId::NodeId);
+  KeepItem(nodeId, std::vector<uint8_t>{0x02, 0x4B, 0x56, 0x00, 0x00, 0x10});
+  nodeId.Changed = 1;
+  ConfigItem& swap = *FindItem(cfg, ItemId::MdiSwap);
+  KeepItemByte(swap, 1);
+  swap.Changed = 1;
+  EXPECT_EQ(EstimateEfuseBytes(context, &nic.adapter()), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, EstimateEfuseBytesTest,
+                         ::testing::Values(EstimateCase{"ByteChip", "chip=KVL3330vA,ic=7", 13},
+                                           EstimateCase{"DwordChip", "chip=KVL3360", 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
