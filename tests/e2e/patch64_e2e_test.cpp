@@ -103,6 +103,7 @@ TEST_F(Patch64, BuiltInJobPatchesTheDefaultStation) {
   EXPECT_EQ(run.log,
             "\n\n*** NicNumber = 0 ***\nThis is KVL3330vA\n"
             "#0 EEPROM presence check is not built yet\n"
+            "Configure File Is Not Changed\n"
             "Patch OK!!!\n"
             "\n#00 Result = 0x00" +
                 kRecordEnd);
