@@ -15,8 +15,8 @@
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
 #include "patch/efuse/efuse_self_power_clear.h"
+#include "patch/efuse/efuse_usb_if_clear.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -281,7 +281,9 @@ uint32_t PatchEfuse(IoRequest* context, Adapter* adapter, bool lanCfg) {
     }
   }
   if (context->Flags.ClrIf != 0) {
-    return ReportNotBuilt(context, adapter, "eFuse USB-IF patch removal");
+    if (const uint32_t code = EfuseClearUsbIf(context, adapter)) {
+      return code;
+    }
   }
   if (const uint32_t code = WrPatchToEfuse(context, adapter)) {
     return code;

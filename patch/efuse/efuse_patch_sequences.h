@@ -17,6 +17,7 @@ enum class PatchSequence : uint8_t {
   kForceSuperSpeedIc8,
   kForceSuperSpeed,
   kCdRom,
+  kUsbBcdExchange,
 };
 
 std::span<const uint8_t> PatchSequenceBytes(PatchSequence sequence);
@@ -33,6 +34,7 @@ inline constexpr PatchSequence kAllPatchSequences[] = {
     PatchSequence::kForceSuperSpeedIc8,
     PatchSequence::kForceSuperSpeed,
     PatchSequence::kCdRom,
+    PatchSequence::kUsbBcdExchange,
 };
 
 #endif  // PATCH_EFUSE_EFUSE_PATCH_SEQUENCES_H

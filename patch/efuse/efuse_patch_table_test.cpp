@@ -89,6 +89,7 @@ TEST(PatchSequences, AreCompleteRecordsOfTheirShape) {
       {PatchSequence::kCdRom,
        85,
        {{0xF800, 32}, {0xF820, 16}, {0xEA08, 8}, {0xEA08, 8}, {0xFC26, 2}, {0xFC38, 1}}},
+      {PatchSequence::kUsbBcdExchange, 31, {{0xF800, 8}, {0xFC26, 2}, {0xEA08, 8}, {0xFC38, 1}}},
   };
   ASSERT_EQ(std::size(shapes), std::size(kAllPatchSequences));
   for (const SequenceShape& shape : shapes) {

@@ -256,4 +256,39 @@ TEST_F(EfuseE2e, ClearParameterVoidsTheRecord) {
   EXPECT_EQ(Fuses(), expected);
 }
 
+// /clrif takes back out what /usbif /iftypec wrote on a chip-code-9 adapter: the patch records
+// and the whole Type-C sequence are burnt to fillers, the rest stays.
+TEST_F(EfuseE2e, ClearUsbIfTakesBackTheUsbIfPatches) {
+  MakeStation("chip=KVL3330vC");
+  const std::vector<uint8_t> gphyPatch = {0x80, 0xA4, 0x00, 0x18, 0x00};  // GPHY 0xA400 = 0x1800
+  const std::vector<uint8_t> typeCHead = {0x5F, 0xF8, 0x00};              // USB 0xF800, 32 bytes
+  const std::vector<uint8_t> usbPatch = {0x40, 0xC0, 0xC9, 0x00};         // USB 0xC0C9 = 0x00
+  constexpr size_t kTypeCBytes = 82;
+  std::ofstream(WorkDir() / "EF3330vC.cfg", std::ios::binary)
+      << "NODEID = 02 4B 56 00 00 20\nVERSION_INFO = 1.019\n";
+  const Outcome set = Run({"/efuse", "/#", "0", "/w", "/usbif", "/iftypec", "/cfgnchg", "/log"});
+  ASSERT_TRUE(EndsWith(set.log, "\n#00 Result = 0x00" + kRecordEnd)) << set.log;
+  const std::vector<uint8_t> before = Fuses();
+  const auto main = before.begin() + kMainLimit;
+  const auto gphy = std::search(before.begin(), main, gphyPatch.begin(), gphyPatch.end());
+  const auto typeC = std::search(before.begin(), main, typeCHead.begin(), typeCHead.end());
+  ASSERT_NE(gphy, main);
+  const auto usb = std::search(before.begin(), main, usbPatch.begin(), usbPatch.end());
+  ASSERT_NE(typeC, main);
+  ASSERT_NE(usb, main);
+
+  const Outcome clear =
+      Run({"/efuse", "/#", "0", "/w", "/clrif", "/iftypec", "/cfgnchg", "/log", "/dbgmsg", "30"});
+  EXPECT_TRUE(EndsWith(clear.log, "\n#00 Result = 0x00" + kRecordEnd)) << clear.log;
+  EXPECT_TRUE(Contains(clear.log, "Efuse Clear USB-IF\n")) << clear.log;
+  EXPECT_TRUE(Contains(clear.log, "\nClear USB IF Usb Type C Compliance patch\n")) << clear.log;
+  EXPECT_TRUE(Contains(clear.console, " Clear USB IF Usb Type C Compliance patch\n"))
+      << clear.console;
+  std::vector<uint8_t> expected = before;
+  std::fill_n(expected.begin() + (gphy - before.begin()), gphyPatch.size(), 0x00);
+  std::fill_n(expected.begin() + (typeC - before.begin()), kTypeCBytes, 0x00);
+  std::fill_n(expected.begin() + (usb - before.begin()), usbPatch.size(), 0x00);
+  EXPECT_EQ(Fuses(), expected);
+}
+
 }  // namespace
