@@ -261,6 +261,30 @@ TEST(UsbIfClearDwordChip, VoidsTheRecordsInBlockOne) {
   }
 }
 
+// The force-super-speed record counts as the patch only when it holds the register's live
+// value with the force bit set.
+TEST(UsbIfClearDwordChip, ForceSuperSpeedRecordFollowsTheLiveRegister) {
+  struct Case {
+    const char* name;
+    uint8_t stored;
+    bool voided;
+  };
+  const Case cases[] = {{"LiveValueWithForceBit", 0x09, true}, {"ForceBitAlone", 0x08, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfiledEfuseNic nic("chip=KVL3360");
+    IoRequest* context = nic.context();
+    ASSERT_NE(WriteRegByte(context, &nic.adapter(), REG_USB, 0xCFEF, 0x01), 0u);
+    const size_t first = context->Efuse.EfuseSkipByte;
+    nic.SetFuses(first, Usb(0xCFEF, {c.stored}));
+    StdoutCapture console;
+    EXPECT_EQ(EfuseClearUsbIf(context, &nic.adapter()), 0u) << nic.Log();
+    EXPECT_EQ(nic.Fuses(context->Efuse.EfuseBlock1StartPos + first, 4),
+              Bytes(4, c.voided ? 0x00 : 0xFF))
+        << nic.Log();
+  }
+}
+
 // A sequence byte that will not burn ends the removal with the burn's code.
 TEST(UsbIfClearFailure, UnburnableSequenceByteFailsTheRemoval) {
   ProfiledEfuseNic nic("chip=KVL3330AM");
