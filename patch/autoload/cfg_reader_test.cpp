@@ -24,6 +24,10 @@ struct LineCase {
   uint32_t expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class CfgLineTest : public CfgReaderTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(CfgLineTest, AcceptsOrRefusesTheLine) {
@@ -79,6 +83,10 @@ struct RangeCase {
   uint32_t expected;
   const char* message;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NodeIdRangeTest : public CfgReaderTest, public ::testing::WithParamInterface<RangeCase> {};
 

@@ -76,6 +76,10 @@ struct RecordCase {
   Bytes expected;  // empty: accepted without setting the item
 };
 
+void PrintTo(const RecordCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ContentRecordTest : public ContentParserTest,
                           public ::testing::WithParamInterface<RecordCase> {};
 

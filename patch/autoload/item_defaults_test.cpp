@@ -24,6 +24,10 @@ struct DefaultCase {
   bool isDefault;
 };
 
+void PrintTo(const DefaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class IsItemDefaultTest : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P(IsItemDefaultTest, ComparesWithTheFamilyDefault) {

@@ -30,6 +30,10 @@ struct PlacementCase {
   uint32_t padding;
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PlaceRecordTest : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlaceRecordTest, ChoosesWhereTheRecordGoes) {

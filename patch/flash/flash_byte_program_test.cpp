@@ -25,6 +25,10 @@ struct ModeCase {
   FlashTransport transport;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class SingleBytePartTest : public ::testing::TestWithParam<ModeCase> {};
 
 // The part programs one byte per page program: pages, short pages of odd length and partial

@@ -41,6 +41,10 @@ struct PageCase {
   size_t handover;  // as a batch of its own
 };
 
+void PrintTo(const PageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PageDescriptorTest : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(PageDescriptorTest, LengthFillerAndHandover) {

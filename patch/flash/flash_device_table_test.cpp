@@ -64,6 +64,10 @@ struct StoredIdCase {
   const char* flashId;  // null: no row
 };
 
+void PrintTo(const StoredIdCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FindIdentifiedFlashDeviceTest : public ::testing::TestWithParam<StoredIdCase> {};
 
 // The stored values of an identification lead back to the row ClassifyFlash found.
@@ -108,6 +112,10 @@ struct IdentityCase {
   uint16_t deviceValue;
   uint32_t sectors;  // 0: no row
 };
+
+void PrintTo(const IdentityCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ClassifyFlashTest : public ::testing::TestWithParam<IdentityCase> {};
 

@@ -18,6 +18,10 @@ struct UnitModeCase {
   size_t isoBytes;
 };
 
+void PrintTo(const UnitModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ImageWriteAndVerify : public ::testing::TestWithParam<UnitModeCase> {};
 
 // Writing lays the image out in either unit mode; verify passes, and finds a byte changed in

@@ -48,6 +48,10 @@ struct UnitsCase {
   uint32_t progressUnits;
 };
 
+void PrintTo(const UnitsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ImageUnitsTest : public ::testing::TestWithParam<UnitsCase> {};
 
 TEST_P(ImageUnitsTest, CutsTheImageAsWrittenAndChecked) {

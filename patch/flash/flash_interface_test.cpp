@@ -18,6 +18,10 @@ struct ModeCase {
   FlashTransport transport;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FlashIdentification : public ::testing::TestWithParam<ModeCase> {};
 
 // Identification is by bit-bang in every mode.
@@ -79,6 +83,10 @@ struct BufferCase {
   uint32_t busyA;  // flag A before (0: free)
   bool expectB;
 };
+
+void PrintTo(const BufferCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CommandBufferChoice : public ::testing::TestWithParam<BufferCase> {};
 

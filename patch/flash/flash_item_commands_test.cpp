@@ -43,6 +43,10 @@ struct ItemCase {
   std::vector<uint8_t> written;  // expected there afterwards; empty: unchanged
 };
 
+void PrintTo(const ItemCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FlashItemCommandTest : public ::testing::TestWithParam<ItemCase> {};
 
 TEST_P(FlashItemCommandTest, WritesOnlyWhatDiffersAndRefusesBadItems) {

@@ -18,6 +18,10 @@ struct ModeCase {
   FlashTransport transport;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FlashMemoryTest : public ::testing::TestWithParam<ModeCase> {};
 
 // Writes, reads and erases in every mode leave the part as the operations say, and the
@@ -142,6 +146,10 @@ struct BatchCase {
   size_t sectorBytes;
   std::vector<uint32_t> handOvers;
 };
+
+void PrintTo(const BatchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PageBatch : public ::testing::TestWithParam<BatchCase> {};
 

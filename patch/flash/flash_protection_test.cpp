@@ -18,6 +18,10 @@ struct PartCase {
   FlashTransport transport;
 };
 
+void PrintTo(const PartCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 constexpr PartCase kProtectedParts[] = {
     {"AtmelHardware", "AT26DF081A", FlashTransport::kHardware},
     {"AtmelWaveform", "AT26DF081A", FlashTransport::kWaveform},

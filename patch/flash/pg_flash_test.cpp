@@ -111,6 +111,10 @@ struct UnitCase {
   size_t changedLength;
 };
 
+void PrintTo(const UnitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class SingleUnitWrite : public PgFlashTest, public ::testing::WithParamInterface<UnitCase> {};
 
 // The flash starts as a foreign pattern; only the unit written takes the image's bytes.
@@ -153,6 +157,10 @@ struct EraseCase {
   size_t erasedAt;  // the range that reads 0xFF afterwards
   size_t erasedLength;
 };
+
+void PrintTo(const EraseCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EraseCommand : public PgFlashTest, public ::testing::WithParamInterface<EraseCase> {};
 
@@ -290,6 +298,10 @@ struct LostStatusCase {
   const char* mode;  // empty: hardware command mode
   int at;            // the write whose status is lost
 };
+
+void PrintTo(const LostStatusCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LostStatus : public PgFlashTest, public ::testing::WithParamInterface<LostStatusCase> {};
 

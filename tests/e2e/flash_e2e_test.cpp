@@ -319,6 +319,10 @@ struct FlashPartCase {
   size_t kilobytes;
 };
 
+void PrintTo(const FlashPartCase& c, std::ostream* out) {
+  *out << c.flashId;
+}
+
 constexpr FlashPartCase kFlashParts[] = {
     {"S25FL204K", 512},
     {"S25FL208K", 1024},
@@ -416,6 +420,10 @@ struct ProtectedCase {
   const char* flashId;
   std::vector<std::string> command;  // after /flash; the image is pkg.iso
 };
+
+void PrintTo(const ProtectedCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProtectionKeptSet : public FlashPartE2e,
                           public ::testing::WithParamInterface<ProtectedCase> {};

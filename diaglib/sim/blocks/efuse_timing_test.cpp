@@ -34,6 +34,10 @@ struct BurnCase {
   uint64_t burn_ns;
 };
 
+void PrintTo(const BurnCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class EfuseBurnTiming : public ::testing::TestWithParam<BurnCase> {};
 
 TEST_P(EfuseBurnTiming, AProgramCommandLastsTenMicrosecondsPerBurntFuse) {

@@ -68,6 +68,10 @@ struct IdCase {
   Bytes id;
 };
 
+void PrintTo(const IdCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class BitBangIdentification : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(BitBangIdentification, AnswersTheJedecIdentification) {
@@ -278,6 +282,10 @@ struct TransportCase {
   const char* spec;
   FlashChipFacts facts;
 };
+
+void PrintTo(const TransportCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HardwareTransport : public ::testing::TestWithParam<TransportCase> {
  protected:

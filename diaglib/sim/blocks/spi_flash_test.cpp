@@ -102,6 +102,10 @@ struct ProtectedCase {
   uint8_t enable;
 };
 
+void PrintTo(const ProtectedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ProtectedPart : public ::testing::TestWithParam<ProtectedCase> {};
 
 TEST_P(ProtectedPart, EraseAndProgramDoNothingUntilTheProtectionIsCleared) {
@@ -205,6 +209,10 @@ struct ProgramFaultCase {
   const char* fault;
   const char* outcomes;  // per attempt on page 0x12: 1 programmed, 0 left unchanged
 };
+
+void PrintTo(const ProgramFaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProgramFault : public ::testing::TestWithParam<ProgramFaultCase> {};
 
