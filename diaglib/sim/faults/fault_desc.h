@@ -1,8 +1,9 @@
 // A fault a station can inject into an adapter: transfers that fail, an adapter that stops
 // answering as if it had been unplugged, an eFuse command whose busy bit never clears, eFuse
-// bits that will not burn, chip work (an autoload, a wait for the MCU or the flash
-// interface) that never finishes, or a flash part that misbehaves (pages that will not
-// program, a part that stays busy, a write whose status is lost, protection that stays set).
+// bits that will not burn, eFuse burns that are lost (the command completes, nothing lands),
+// chip work (an autoload, a wait for the MCU or the flash interface) that never finishes, or a
+// flash part that misbehaves (pages that will not program, a part that stays busy, a write whose
+// status is lost, protection that stays set).
 #ifndef KVSIM_FAULTS_FAULT_DESC_H
 #define KVSIM_FAULTS_FAULT_DESC_H
 
@@ -19,6 +20,8 @@ enum class FaultKind : uint8_t {
   kEfuseBusy,
   kEfuseUnburnable,
   kBusy,
+  kEfuseBurnLost,
+  kEfuseWeak,
   kFlashProgram,     // program commands to pages [first, last] leave the array unchanged
   kFlashBusy,        // the at-th program or erase never finishes
   kFlashStatusLost,  // writes handed to the flash take effect but their transfer fails
@@ -38,11 +41,18 @@ struct FaultDesc {
   uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions;
                                //  flash program faults: the 256-byte page numbers)
 
-  // eFuse unburnable faults: the bits of each byte in [first, last] that stay 1.
+  // eFuse unburnable and weak faults: the bits of each byte in [first, last] that stay 1 (weak:
+  // that stay 1 after their first program pulse and burn on the second).
   uint8_t bits = 0xFF;
 
-  // Which matching transfers fail (flash faults: which matching events strike): `count` of them
-  // starting with the `at`-th (1-based); a count of 0 means every one from the `at`-th on. With a
+  // Transfer faults: the transfer reaches the chip and only its status is lost on the way
+  // back, so the caller sees a failure for work the chip did.
+  bool status_lost = false;
+
+  // Which matching transfers fail (eFuse burn-lost faults: which program commands lose
+  // their burn, counted over the adapter's life in this process; flash faults: which matching
+  // events strike): `count` of them starting with the `at`-th (1-based); a count of 0 means
+  // every one from the `at`-th on. With a
   // probability above 0, each matching transfer from the `at`-th on fails with that chance instead,
   // drawn from a generator seeded with `seed`.
   uint64_t at = 1;
