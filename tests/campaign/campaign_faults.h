@@ -81,6 +81,46 @@ inline std::string FlashProtected(CampaignRandom&) {
   return "flash-protected";
 }
 
+// A transfer that reaches the chip but whose status is lost on the way back.
+inline std::string TransferStatusLost(CampaignRandom& random) {
+  return "transfer,dir=write,at=" + std::to_string(LogSpread(random, 3000)) +
+         ",count=" + std::to_string(Between(random, 1, 3)) + ",lost=status";
+}
+
+inline std::string EfuseBusy(CampaignRandom& random) {
+  static const char* const kCommands[] = {"read", "program", "any"};
+  return std::string("efuse-busy,cmd=") + kCommands[Between(random, 0, 2)];
+}
+
+// Positions and bits in the first 64 bytes, where the records of every eFuse flow land.
+inline std::string EfusePositions(CampaignRandom& random) {
+  const uint64_t first = Between(random, 0, 0x3F);
+  const uint64_t last = first + Between(random, 0, 2);
+  char text[48];
+  std::snprintf(text, sizeof text, "pos=%llX-%llX,bits=%02llX",
+                static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
+                static_cast<unsigned long long>(1ull << Between(random, 0, 7)));
+  return text;
+}
+
+inline std::string EfuseUnburnable(CampaignRandom& random) {
+  return "efuse-unburnable," + EfusePositions(random);
+}
+
+inline std::string EfuseWeak(CampaignRandom& random) {
+  return "efuse-weak," + EfusePositions(random);
+}
+
+inline std::string EfuseBurnLost(CampaignRandom& random) {
+  return "efuse-burn-lost,at=" + std::to_string(LogSpread(random, 200)) +
+         ",count=" + CountText(random, 3);
+}
+
+// The IC code 7 calibration engine never reports done.
+inline std::string CalibrationNeverEnds(CampaignRandom&) {
+  return "busy,space=pla,addr=E460";
+}
+
 inline constexpr FaultMaker kTransferFaults[] = {
     {"transfer-once", TransferOnce, false},
     {"transfer-burst", TransferBurst, false},
@@ -93,6 +133,15 @@ inline constexpr FaultMaker kFlashFaults[] = {
     {"flash-busy", FlashBusy, true},
     {"flash-status-lost", FlashStatusLost, false},
     {"flash-protected", FlashProtected, false},
+};
+
+inline constexpr FaultMaker kEfuseFaults[] = {
+    {"transfer-status-lost", TransferStatusLost, false},
+    {"efuse-busy", EfuseBusy, false},
+    {"efuse-unburnable", EfuseUnburnable, false},
+    {"efuse-weak", EfuseWeak, false},
+    {"efuse-burn-lost", EfuseBurnLost, false},
+    {"calibration-never-ends", CalibrationNeverEnds, false},
 };
 
 #endif  // TESTS_CAMPAIGN_CAMPAIGN_FAULTS_H

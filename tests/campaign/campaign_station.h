@@ -77,6 +77,22 @@ class CampaignStation {
   TempDir root_;
 };
 
+// Bytes no erased flash holds, so that a part whose erase did nothing is found out.
+inline std::string ForeignBytes(size_t bytes) {
+  std::string content(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) {
+    content[i] = static_cast<char>(i * 7 + (i >> 12));
+  }
+  return content;
+}
+
+// pkg.iso in the station's working directory, built by patch64 from a small driver package.
+inline bool MakeInstallerImage(const CampaignStation& station) {
+  station.Write("pkg/setup.inf", "[Version]\nSignature=\"$Windows NT$\"\n");
+  station.Write("pkg/drivers/kvnet.sys", ForeignBytes(3000));
+  return station.Run({"/mkiso", "pkg"}).exitCode == 5;
+}
+
 // The adapter results of the result record that ends `log` (the last lines before its row of
 // asterisks); false when the log does not end with a record.
 inline bool ReadResultRecord(const std::string& log, std::vector<int>* codes) {

@@ -18,6 +18,7 @@
 #include "tests/campaign/campaign_faults.h"
 #include "tests/campaign/campaign_station.h"
 #include "tests/campaign/media_invariants.h"
+#include "tests/support/efuse_audit_check.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ constexpr uint64_t kCiCases = 20;
 
 // How the adapter's storage starts before each run.
 enum class Start {
-  kForeignFlash,  // the flash full of bytes no erased part holds
+  kForeignFlash,    // the flash full of bytes no erased part holds
+  kAsMade,          // as kvsim made it (a blank eFuse main area)
+  kAfterBuiltInJob  // the built-in job has patched the eFuse
 };
 
 struct Flow {
@@ -34,6 +37,7 @@ struct Flow {
   std::vector<std::string> arguments;  // patch64's
   Start start;
   bool transportModes;  // each case also draws the flash transport mode
+  bool dwordEfuse;      // the eFuse cancels DWORDs in its second half
   std::vector<FaultMaker> faults;
 };
 
@@ -47,12 +51,19 @@ std::vector<FaultMaker> FlashFlowFaults() {
   return faults;
 }
 
+std::vector<FaultMaker> EfuseFlowFaults() {
+  std::vector<FaultMaker> faults(std::begin(kTransferFaults), std::end(kTransferFaults));
+  faults.insert(faults.end(), std::begin(kEfuseFaults), std::end(kEfuseFaults));
+  return faults;
+}
+
 const Flow kFlows[] = {
     {"FlashWrite",
      "chip=KVL3330vC,flash=M25P40",
      {"/flash", "/wr", "pkg.iso", "/#", "0", "/log"},
      Start::kForeignFlash,
      true,
+     false,
      FlashFlowFaults()},
     // Programmed byte by byte in the software modes: seconds a run there, so hardware only.
     {"FlashWriteBytePart",
@@ -60,13 +71,37 @@ const Flow kFlows[] = {
      {"/flash", "/wr", "pkg.iso", "/#", "0", "/log"},
      Start::kForeignFlash,
      false,
+     false,
      FlashFlowFaults()},
     {"FlashErase",
      "chip=KVL3330vC,flash=M25P40",
      {"/flash", "/erase", "/#", "0", "/log"},
      Start::kForeignFlash,
      true,
+     false,
      FlashFlowFaults()},
+    {"BuiltInJob", "chip=KVL3330vA,ic=7", {}, Start::kAsMade, false, false, EfuseFlowFaults()},
+    {"EfuseClearParameter",
+     "chip=KVL3330vA,ic=7",
+     {"/efuse", "/#", "0", "/clrpara", "2", "B41E", "/log"},
+     Start::kAfterBuiltInJob,
+     false,
+     false,
+     EfuseFlowFaults()},
+    {"EfuseNodeId",
+     "chip=KVL3330vA,ic=7",
+     {"/efuse", "/#", "0", "/nodeid", "02C5A1112233", "/log"},
+     Start::kAsMade,
+     false,
+     false,
+     EfuseFlowFaults()},
+    {"EfusePlaRecordDwordChip",
+     "chip=KVL3360",
+     {"/efuse", "/#", "0", "/wpla", "E818", "ABCD", "/log"},
+     Start::kAsMade,
+     false,
+     true,
+     EfuseFlowFaults()},
 };
 
 // The storage files an adapter may have; each one present is judged.
@@ -75,14 +110,6 @@ constexpr const char* kMedia[] = {"flash.bin", "efuse.bin", "eeprom.bin"};
 uint64_t EnvNumber(const char* name, uint64_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
-}
-
-std::string Foreign(size_t bytes) {
-  std::string content(bytes, '\0');
-  for (size_t i = 0; i < bytes; ++i) {
-    content[i] = static_cast<char>(i * 7 + (i >> 12));
-  }
-  return content;
 }
 
 // The flash transport mode of a case: mostly the hardware one; the legacy bit-banged mode takes
@@ -109,9 +136,7 @@ class Campaign : public ::testing::TestWithParam<Flow> {
   // write the same bytes.
   static void SetUpTestSuite() {
     image_ = new CampaignStation();
-    image_->Write("pkg/setup.inf", "[Version]\nSignature=\"$Windows NT$\"\n");
-    image_->Write("pkg/drivers/kvnet.sys", Foreign(3000));
-    image_->Run({"/mkiso", "pkg"});
+    ASSERT_TRUE(MakeInstallerImage(*image_));
   }
   static void TearDownTestSuite() {
     delete image_;
@@ -124,7 +149,10 @@ class Campaign : public ::testing::TestWithParam<Flow> {
     ASSERT_TRUE(station.Init(flow.spec)) << flow.spec;
     station.CopyIn(image_->WorkDir() / "pkg.iso");
     if (flow.start == Start::kForeignFlash) {
-      station.SetMedium("flash.bin", Foreign(station.Medium("flash.bin").size()));
+      station.SetMedium("flash.bin", ForeignBytes(station.Medium("flash.bin").size()));
+    }
+    if (flow.start == Start::kAfterBuiltInJob) {
+      ASSERT_EQ(station.Run({}).exitCode, 0) << "the built-in job before the flow";
     }
   }
 
@@ -195,7 +223,16 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
         where);
   for (size_t m = 0; m < std::size(kMedia); ++m) {
     const std::string medium = kMedia[m];
-    if (run.exitCode == 0) {
+    if (run.exitCode == 0 && medium == "efuse.bin") {
+      // A record written again after a weak cell lies elsewhere: what counts is what the
+      // chip reads.
+      const std::string live = LiveEfuseRecords(now.content[m], flow.dwordEfuse);
+      const std::string meant = LiveEfuseRecords(goal.content[m], flow.dwordEfuse);
+      Check(live == meant,
+            "success reported, but the eFuse records differ from the fault-free run's: " +
+                SameContent(live, meant),
+            where);
+    } else if (run.exitCode == 0) {
       const std::string differs = SameContent(now.content[m], goal.content[m]);
       Check(differs.empty(), "success reported, but " + medium + ": " + differs, where);
     }
@@ -209,6 +246,14 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
     }
   }
   Check(station.FilesWhole(), "the station's files no longer read", where);
+  // No flow here rewrites the UI configuration: it must be the old one, whole.
+  Check(ReadWholeFile((station.Root() / "KvPGtoolUI.cfg").string()) == "GUI_MODE=0\n",
+        "KvPGtoolUI.cfg changed", where);
+  {
+    SCOPED_TRACE(where);
+    ExpectNoEfuseViolations(station.SimDir());
+    ++figures_.invariantsChecked;
+  }
 }
 
 TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {

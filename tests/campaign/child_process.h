@@ -42,14 +42,20 @@ class ChildProcess {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    // Its own process group, so that a kill can take the helpers it started with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) {
       pid_ = -1;
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ChildProcess() {
     if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       Wait();
     }
   }
@@ -58,6 +64,8 @@ class ChildProcess {
 
   bool Started() const { return pid_ > 0; }
   bool Signal(int number) const { return pid_ > 0 && !ended_ && ::kill(pid_, number) == 0; }
+  // Signals the process and every helper it started (an adapter restart under way).
+  bool SignalGroup(int number) const { return pid_ > 0 && !ended_ && ::kill(-pid_, number) == 0; }
 
   // True while the process has not ended (it is reaped when it has).
   bool Running() {
