@@ -192,6 +192,7 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
 
   CampaignStation station;
   Prepare(station);
+  ASSERT_FALSE(HasFatalFailure()) << where;
   ASSERT_TRUE(station.AddFault(fault)) << where;
   ++figures_.cases;
   ++figures_.faultsInjected;
@@ -262,6 +263,7 @@ TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {
   {
     CampaignStation station;
     Prepare(station);
+    ASSERT_FALSE(HasFatalFailure());
     const StationRun run = station.Run(flow.arguments);
     ASSERT_EQ(run.exitCode, 0) << "the fault-free run fails:\n" << run.console;
     goal = ReadMedia(station);

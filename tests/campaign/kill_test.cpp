@@ -77,6 +77,7 @@ TEST_P(KillDuringWrite, LeavesStorageAsAChipWouldAndFilesWhole) {
   {
     CampaignStation station;
     Prepare(station);
+    ASSERT_FALSE(HasFatalFailure());
     const auto started = std::chrono::steady_clock::now();
     const StationRun run = station.Run(c.arguments);
     length = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -97,6 +98,7 @@ TEST_P(KillDuringWrite, LeavesStorageAsAChipWouldAndFilesWhole) {
                  ")");
     CampaignStation station;
     Prepare(station);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string oldFlash = station.Medium("flash.bin");
     const std::string oldFuses = station.Medium("efuse.bin");
     {
