@@ -24,15 +24,27 @@ std::mutex& BuildLock() {
 
 }  // namespace
 
+// mkisofs writes beside the image, and the result is renamed into place only once it is whole:
+// a job of a parallel run that finds <name>.iso must never take one still being written, and a
+// build that fails half-way must not leave a partial image for later runs to take.
 std::vector<std::string> ImageToolArguments(const std::string& name) {
-  return {"-J", "-R", "-o", AsPath(name) + ".iso", AsPath(name)};
+  return {"-J", "-R", "-o", AsPath(name) + ".iso.partial", AsPath(name)};
 }
 
-void RunImageTool(const IoRequest* context, const std::string& name) {
+bool RunImageTool(const IoRequest* context, const std::string& name) {
   platform::ProgramOptions options;
   options.discardOutput = true;
   const platform::ProgramResult run =
       platform::RunProgram(kImageToolProgram, ImageToolArguments(name), options);
+  const std::string partial = AsPath(name) + ".iso.partial";
+  std::error_code error;
+  bool built = false;
+  if (run.outcome != platform::ProgramOutcome::kNotStarted && run.Exited() && run.exitCode == 0) {
+    std::filesystem::rename(partial, AsPath(name) + ".iso", error);
+    built = !error;
+  } else {
+    std::filesystem::remove(partial, error);
+  }
   if (run.outcome == platform::ProgramOutcome::kNotStarted) {
     Report(context, DBG_ALWAYS, kColorRed,
            "%s could not be started: install the Debian package %s\n", kImageToolProgram,
@@ -41,14 +53,15 @@ void RunImageTool(const IoRequest* context, const std::string& name) {
   } else if (!run.Exited() || run.exitCode != 0) {
     Report(context, DBG_TRACE, 0, "%s ended with %d\n", kImageToolProgram, run.exitCode);
   }
+  return built;
 }
 
 bool MakeIsoFile(IoRequest* context) {
   const std::string name = context->Values.ImageBaseName;
   Report(context, DBG_INFO, 0, "--- Make Iso file --- \n");
   ConsolePrint(context, DBG_INFO, 0, "Prepare to generate %s.iso ...\n", name.c_str());
-  RunImageTool(context, name);
-  if (!ImageExists(name)) {
+  // A failed build keeps an older image in place; it must not count as made now.
+  if (!RunImageTool(context, name) || !ImageExists(name)) {
     Report(context, DBG_INFO, 0, "Please check driver package is exist !!!\n");
     Report(context, DBG_INFO, kColorRed, " Make Iso file ---- Failed !!! \n");
     return false;

@@ -16,9 +16,10 @@ inline constexpr const char* kImageToolPackage = "genisoimage";
 // builder never takes it for an option.
 std::vector<std::string> ImageToolArguments(const std::string& name);
 
-// Runs the builder for `name` and waits for it. A builder that cannot be started is reported
-// with the package to install; the caller checks the result by opening the image.
-void RunImageTool(const IoRequest* context, const std::string& name);
+// Runs the builder for `name` and waits for it; <name>.iso is replaced only by a whole image.
+// A builder that cannot be started is reported with the package to install. True when the new
+// image is in place.
+bool RunImageTool(const IoRequest* context, const std::string& name);
 
 // /mkiso: builds <name>.iso; true when the image file exists afterwards.
 bool MakeIsoFile(IoRequest* context);

@@ -103,6 +103,26 @@ TEST_F(FlashE2e, MakeIsoWithoutMkisofsNamesThePackageAndFails) {
   EXPECT_TRUE(run.log.ends_with("\n#00 Result = 0x2B" + kRecordEnd)) << run.log;
 }
 
+// A builder that dies half-way leaves neither a partial image nor a success: an older image
+// stays as it was and the command fails.
+TEST_F(FlashE2e, MakeIsoWhoseBuilderFailsHalfWayKeepsTheOldImageAndFails) {
+  MakePackage("drv");
+  station_.Write("x64/drv.iso", "old image");
+  const std::filesystem::path fakeBin = station_.Path() / "fake-bin";
+  // Writes a piece of output to the file after -o, then fails.
+  station_.Write("fake-bin/mkisofs",
+                 "#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\n"
+                 "printf partial > \"$2\"\nexit 1\n");
+  std::filesystem::permissions(fakeBin / "mkisofs", std::filesystem::perms::owner_all);
+  const Outcome run =
+      Run({"/log", "/mkiso", "drv"}, {"PATH=" + fakeBin.string() + ":/usr/bin:/bin"});
+  EXPECT_EQ(run.exitCode, 43) << run.console;
+  EXPECT_EQ(ReadWholeFile((WorkDir() / "drv.iso").string()), "old image");
+  for (const auto& entry : std::filesystem::directory_iterator(WorkDir())) {
+    EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
+  }
+}
+
 TEST_F(FlashE2e, MakeIsoOfAMissingFolderFails) {
   const Outcome run = Run({"/mkiso", "nothing-here"});
   EXPECT_EQ(run.exitCode, 43) << run.console;

@@ -1,0 +1,289 @@
+// The seeded fault campaign: every flow that writes an adapter's storage runs through the real
+// patch64 on kvsim stations, once without a fault for the goal and then once per seed with a
+// fault drawn from that seed. Whatever the fault, a run may end with 0 only when the storage is
+// what the fault-free run left; the storage stays what a real chip could hold; the result
+// record is written and agrees with the exit code; the station's files stay whole.
+//
+//   KV_CAMPAIGN_CASES=N   seeds per flow (default: the CI size below)
+//   KV_CAMPAIGN_SEED=S    replays seed S alone
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/campaign/campaign_faults.h"
+#include "tests/campaign/campaign_station.h"
+#include "tests/campaign/media_invariants.h"
+#include "tests/support/efuse_audit_check.h"
+
+namespace {
+
+constexpr uint64_t kCiCases = 20;
+
+// How the adapter's storage starts before each run.
+enum class Start {
+  kForeignFlash,    // the flash full of bytes no erased part holds
+  kAsMade,          // as kvsim made it (a blank eFuse main area)
+  kAfterBuiltInJob  // the built-in job has patched the eFuse
+};
+
+struct Flow {
+  const char* name;
+  const char* spec;                    // the kvsim SPEC of adapter 0
+  std::vector<std::string> arguments;  // patch64's
+  Start start;
+  bool transportModes;  // each case also draws the flash transport mode
+  bool dwordEfuse;      // the eFuse cancels DWORDs in its second half
+  std::vector<FaultMaker> faults;
+};
+
+void PrintTo(const Flow& flow, std::ostream* out) {
+  *out << flow.name;
+}
+
+std::vector<FaultMaker> FlashFlowFaults() {
+  std::vector<FaultMaker> faults(std::begin(kTransferFaults), std::end(kTransferFaults));
+  faults.insert(faults.end(), std::begin(kFlashFaults), std::end(kFlashFaults));
+  return faults;
+}
+
+std::vector<FaultMaker> EfuseFlowFaults() {
+  std::vector<FaultMaker> faults(std::begin(kTransferFaults), std::end(kTransferFaults));
+  faults.insert(faults.end(), std::begin(kEfuseFaults), std::end(kEfuseFaults));
+  return faults;
+}
+
+const Flow kFlows[] = {
+    {"FlashWrite",
+     "chip=KVL3330vC,flash=M25P40",
+     {"/flash", "/wr", "pkg.iso", "/#", "0", "/log"},
+     Start::kForeignFlash,
+     true,
+     false,
+     FlashFlowFaults()},
+    // Programmed byte by byte in the software modes: seconds a run there, so hardware only.
+    {"FlashWriteBytePart",
+     "chip=KVL3330vC,flash=SST25VF080B",
+     {"/flash", "/wr", "pkg.iso", "/#", "0", "/log"},
+     Start::kForeignFlash,
+     false,
+     false,
+     FlashFlowFaults()},
+    {"FlashErase",
+     "chip=KVL3330vC,flash=M25P40",
+     {"/flash", "/erase", "/#", "0", "/log"},
+     Start::kForeignFlash,
+     true,
+     false,
+     FlashFlowFaults()},
+    {"BuiltInJob", "chip=KVL3330vA,ic=7", {}, Start::kAsMade, false, false, EfuseFlowFaults()},
+    {"EfuseClearParameter",
+     "chip=KVL3330vA,ic=7",
+     {"/efuse", "/#", "0", "/clrpara", "2", "B41E", "/log"},
+     Start::kAfterBuiltInJob,
+     false,
+     false,
+     EfuseFlowFaults()},
+    {"EfuseNodeId",
+     "chip=KVL3330vA,ic=7",
+     {"/efuse", "/#", "0", "/nodeid", "02C5A1112233", "/log"},
+     Start::kAsMade,
+     false,
+     false,
+     EfuseFlowFaults()},
+    {"EfusePlaRecordDwordChip",
+     "chip=KVL3360",
+     {"/efuse", "/#", "0", "/wpla", "E818", "ABCD", "/log"},
+     Start::kAsMade,
+     false,
+     true,
+     EfuseFlowFaults()},
+};
+
+// The storage files an adapter may have; each one present is judged.
+constexpr const char* kMedia[] = {"flash.bin", "efuse.bin", "eeprom.bin"};
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// The flash transport mode of a case: mostly the hardware one; the legacy bit-banged mode takes
+// seconds a run, so it comes up once in sixteen cases.
+std::string TransportMode(CampaignRandom& random) {
+  const uint64_t draw = Between(random, 0, 15);
+  return draw == 0 ? "/legacywf" : draw <= 5 ? "/swwf" : "";
+}
+
+struct Figures {
+  uint64_t cases = 0;
+  uint64_t faultsInjected = 0;
+  uint64_t failedRuns = 0;
+  uint64_t invariantsChecked = 0;
+};
+
+struct Media {
+  std::vector<std::string> content;  // in the order of kMedia; empty when absent
+};
+
+class Campaign : public ::testing::TestWithParam<Flow> {
+ protected:
+  // The installer image every flash flow writes: built once, so that every case and the goal
+  // write the same bytes.
+  static void SetUpTestSuite() {
+    image_ = new CampaignStation();
+    ASSERT_TRUE(MakeInstallerImage(*image_));
+  }
+  static void TearDownTestSuite() {
+    delete image_;
+    image_ = nullptr;
+  }
+
+  // A fresh station for the flow, its storage as the flow starts from.
+  void Prepare(const CampaignStation& station) {
+    const Flow& flow = GetParam();
+    ASSERT_TRUE(station.Init(flow.spec)) << flow.spec;
+    station.CopyIn(image_->WorkDir() / "pkg.iso");
+    if (flow.start == Start::kForeignFlash) {
+      station.SetMedium("flash.bin", ForeignBytes(station.Medium("flash.bin").size()));
+    }
+    if (flow.start == Start::kAfterBuiltInJob) {
+      ASSERT_EQ(station.Run({}).exitCode, 0) << "the built-in job before the flow";
+    }
+  }
+
+  static Media ReadMedia(const CampaignStation& station) {
+    Media media;
+    for (const char* name : kMedia) {
+      media.content.push_back(station.Medium(name));
+    }
+    return media;
+  }
+
+  void Check(bool holds, const std::string& what, const std::string& where) {
+    ++figures_.invariantsChecked;
+    if (!holds) {
+      ADD_FAILURE() << where << ": " << what;
+    }
+  }
+
+  void RunCase(uint64_t seed, const Media& goal);
+
+  Figures figures_;
+  static CampaignStation* image_;
+};
+
+CampaignStation* Campaign::image_ = nullptr;
+
+void Campaign::RunCase(uint64_t seed, const Media& goal) {
+  const Flow& flow = GetParam();
+  CampaignRandom random(seed);
+  const FaultMaker& maker = flow.faults[Between(random, 0, flow.faults.size() - 1)];
+  const std::string fault = maker.make(random);
+  const std::string mode =
+      flow.transportModes && !maker.slowInSoftwareModes ? TransportMode(random) : "";
+  const std::string where = std::string(flow.name) + " seed " + std::to_string(seed) + " (" +
+                            fault + (mode.empty() ? "" : " " + mode) + "; replay with " +
+                            "KV_CAMPAIGN_SEED=" + std::to_string(seed) + ")";
+
+  CampaignStation station;
+  Prepare(station);
+  ASSERT_FALSE(HasFatalFailure()) << where;
+  ASSERT_TRUE(station.AddFault(fault)) << where;
+  ++figures_.cases;
+  ++figures_.faultsInjected;
+  const Media old = ReadMedia(station);
+  std::vector<std::string> arguments = flow.arguments;
+  if (!mode.empty()) {
+    arguments.push_back(mode);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const StationRun run = station.Run(arguments);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  const Media now = ReadMedia(station);
+  std::printf("[campaign] %s seed %llu: %s%s -> exit %d (%lld ms)\n", flow.name,
+              static_cast<unsigned long long>(seed), fault.c_str(),
+              mode.empty() ? "" : (" " + mode).c_str(), run.exitCode,
+              static_cast<long long>(took.count()));
+  std::fflush(stdout);
+  if (run.exitCode != 0) {
+    ++figures_.failedRuns;
+  }
+
+  std::vector<int> codes;
+  const bool recorded = ReadResultRecord(run.log, &codes);
+  Check(recorded, "no result record at the end of patch.log:\n" + run.log, where);
+  Check(recorded && run.exitCode == (ExpectedExitCode(codes) & 0xFF),
+        "exit code " + std::to_string(run.exitCode) + " disagrees with the result record:\n" +
+            run.log,
+        where);
+  for (size_t m = 0; m < std::size(kMedia); ++m) {
+    const std::string medium = kMedia[m];
+    if (run.exitCode == 0 && medium == "efuse.bin") {
+      // A record written again after a weak cell lies elsewhere: what counts is what the
+      // chip reads.
+      const std::string live = LiveEfuseRecords(now.content[m], flow.dwordEfuse);
+      const std::string meant = LiveEfuseRecords(goal.content[m], flow.dwordEfuse);
+      Check(live == meant,
+            "success reported, but the eFuse records differ from the fault-free run's: " +
+                SameContent(live, meant),
+            where);
+    } else if (run.exitCode == 0) {
+      const std::string differs = SameContent(now.content[m], goal.content[m]);
+      Check(differs.empty(), "success reported, but " + medium + ": " + differs, where);
+    }
+    if (medium == "flash.bin" && !old.content[m].empty()) {
+      const std::string torn = FlashPagesPhysical(old.content[m], now.content[m], goal.content[m]);
+      Check(torn.empty(), torn, where);
+    }
+    if (medium == "efuse.bin" && !old.content[m].empty()) {
+      const std::string burnt = EfuseBurnsPhysical(old.content[m], now.content[m], goal.content[m]);
+      Check(burnt.empty(), burnt, where);
+    }
+  }
+  Check(station.FilesWhole(), "the station's files no longer read", where);
+  // No flow here rewrites the UI configuration: it must be the old one, whole.
+  Check(ReadWholeFile((station.Root() / "KvPGtoolUI.cfg").string()) == "GUI_MODE=0\n",
+        "KvPGtoolUI.cfg changed", where);
+  {
+    SCOPED_TRACE(where);
+    ExpectNoEfuseViolations(station.SimDir());
+    ++figures_.invariantsChecked;
+  }
+}
+
+TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {
+  const Flow& flow = GetParam();
+  Media goal;
+  {
+    CampaignStation station;
+    Prepare(station);
+    ASSERT_FALSE(HasFatalFailure());
+    const StationRun run = station.Run(flow.arguments);
+    ASSERT_EQ(run.exitCode, 0) << "the fault-free run fails:\n" << run.console;
+    goal = ReadMedia(station);
+  }
+  const uint64_t only = EnvNumber("KV_CAMPAIGN_SEED", 0);
+  const uint64_t cases = EnvNumber("KV_CAMPAIGN_CASES", kCiCases);
+  for (uint64_t seed = only != 0 ? only : 1; seed <= (only != 0 ? only : cases); ++seed) {
+    RunCase(seed, goal);
+  }
+  std::printf(
+      "[campaign] %s: %llu cases, %llu faults injected, %llu runs failed, %llu invariants "
+      "checked\n",
+      flow.name, static_cast<unsigned long long>(figures_.cases),
+      static_cast<unsigned long long>(figures_.faultsInjected),
+      static_cast<unsigned long long>(figures_.failedRuns),
+      static_cast<unsigned long long>(figures_.invariantsChecked));
+  EXPECT_GT(figures_.cases, 0u) << "the campaign ran no case";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, Campaign, ::testing::ValuesIn(kFlows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
