@@ -12,7 +12,7 @@ namespace kvsim {
 EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
     : desc_(std::move(desc)),
       media_(std::move(media)),
-      chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy())) {
+      chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &faults_.eeprom())) {
   const IcModel* ic = FindIc(desc_.ic_code);
   dash_family_ = ic != nullptr && ic->family == Family::k3480;
   for (const FaultDesc& fault : desc_.faults) {

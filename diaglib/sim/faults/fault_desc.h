@@ -1,7 +1,8 @@
 // A fault a station can inject into an adapter: transfers that fail, an adapter that stops
 // answering as if it had been unplugged, an eFuse command whose busy bit never clears, eFuse
-// bits that will not burn, or chip work (an autoload, a wait for the MCU or the flash
-// interface) that never finishes.
+// bits that will not burn, chip work (an autoload, a wait for the MCU or the flash
+// interface) that never finishes, an EEPROM command whose busy bit never clears, or EEPROM
+// words whose writes do not take (they read back wrong, or the write is lost).
 #ifndef KVSIM_FAULTS_FAULT_DESC_H
 #define KVSIM_FAULTS_FAULT_DESC_H
 
@@ -12,7 +13,19 @@
 
 namespace kvsim {
 
-enum class FaultKind : uint8_t { kTransfer, kUnplug, kEfuseBusy, kEfuseUnburnable, kBusy };
+enum class FaultKind : uint8_t {
+  kTransfer,
+  kUnplug,
+  kEfuseBusy,
+  kEfuseUnburnable,
+  kBusy,
+  kEepromBusy,   // EEPROM commands of `direction` (kRead, kWrite, kAny) stay busy
+  kEepromWrong,  // writes to EEPROM words [first, last] land with the bits of `flip` inverted
+  kEepromLost,   // writes to EEPROM words [first, last] complete but leave the word as it was
+};
+// The EEPROM's word index has 8 bits.
+inline constexpr uint16_t kEepromLastWord = 0xFF;
+
 enum class TransferDirection : uint8_t { kAny, kRead, kWrite };
 
 struct FaultDesc {
@@ -24,13 +37,18 @@ struct FaultDesc {
   // Busy faults: the status registers in [first, last] of `space` whose work never finishes.
   std::optional<Space> space;  // empty: both spaces (and the 3480's direct requests)
   uint16_t first = 0;          // the transfer's bytes must reach into [first, last]
-  uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions)
+  uint16_t last = 0xFFFF;      // (eFuse unburnable faults: the eFuse byte positions;
+                               // EEPROM word faults: the word indexes)
 
   // eFuse unburnable faults: the bits of each byte in [first, last] that stay 1.
   uint8_t bits = 0xFF;
 
+  // EEPROM wrong-word faults: the bits of the word that land inverted.
+  uint16_t flip = 0x0001;
+
   // Which matching transfers fail: `count` of them starting with the `at`-th (1-based); a
-  // count of 0 means every one from the `at`-th on. With a probability above 0, each
+  // count of 0 means every one from the `at`-th on. EEPROM word faults strike the first
+  // `count` writes of each word (0: every write). With a probability above 0, each
   // matching transfer from the `at`-th on fails with that chance instead, drawn from a
   // generator seeded with `seed`.
   uint64_t at = 1;

@@ -148,6 +148,9 @@ TEST(FaultSpec, DefaultsOfTheEfuseAndBusyFaults) {
   EXPECT_EQ(FaultSpecText(Fault("efuse-busy")), "efuse-busy,cmd=any");
   EXPECT_EQ(FaultSpecText(Fault("efuse-unburnable")), "efuse-unburnable,pos=0000-FFFF,bits=FF");
   EXPECT_EQ(FaultSpecText(Fault("busy")), "busy,space=any,addr=0000-FFFF");
+  EXPECT_EQ(FaultSpecText(Fault("eeprom-busy")), "eeprom-busy,cmd=any");
+  EXPECT_EQ(FaultSpecText(Fault("eeprom-wrong")), "eeprom-wrong,word=00-FF,count=1,bits=0001");
+  EXPECT_EQ(FaultSpecText(Fault("eeprom-lost")), "eeprom-lost,word=00-FF,count=1");
 }
 
 TEST(FaultInjection, EfuseAndBusyFaultsNeverFailTransfers) {
@@ -166,15 +169,36 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
         "transfer,dir=any,space=any,addr=0000-FFFF,at=1,count=ever",
         "transfer,dir=write,space=usb,addr=D000-D0FF,at=5,p=0.25,seed=9", "unplug,after=12",
         "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81",
-        "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E"}) {
+        "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E", "eeprom-busy,cmd=write",
+        "eeprom-wrong,word=40-40,count=3,bits=8001", "eeprom-lost,word=00-7F,count=ever"}) {
     EXPECT_EQ(FaultSpecText(Fault(text)), text);
   }
-  for (const char* bad :
-       {"", "flaky", "transfer,dir=sideways", "transfer,addr=10000", "transfer,addr=20-10",
-        "transfer,at=0", "transfer,count=0", "transfer,p=1.5", "transfer,p=x", "unplug,at=3",
-        "transfer,colour", "efuse-busy,cmd=write", "efuse-busy,addr=10", "efuse-unburnable,bits=0",
-        "efuse-unburnable,bits=100", "efuse-unburnable,pos=20-10", "busy,space=dash",
-        "busy,cmd=read", "busy,addr=E84E-E404"}) {
+  for (const char* bad : {"",
+                          "flaky",
+                          "transfer,dir=sideways",
+                          "transfer,addr=10000",
+                          "transfer,addr=20-10",
+                          "transfer,at=0",
+                          "transfer,count=0",
+                          "transfer,p=1.5",
+                          "transfer,p=x",
+                          "unplug,at=3",
+                          "transfer,colour",
+                          "efuse-busy,cmd=write",
+                          "efuse-busy,addr=10",
+                          "efuse-unburnable,bits=0",
+                          "efuse-unburnable,bits=100",
+                          "efuse-unburnable,pos=20-10",
+                          "busy,space=dash",
+                          "busy,cmd=read",
+                          "busy,addr=E84E-E404",
+                          "eeprom-busy,cmd=program",
+                          "eeprom-wrong,word=100",
+                          "eeprom-wrong,bits=0",
+                          "eeprom-wrong,bits=10000",
+                          "eeprom-lost,bits=1",
+                          "eeprom-lost,count=0",
+                          "eeprom-lost,word=20-10"}) {
     FaultDesc fault;
     std::string error;
     EXPECT_FALSE(ParseFaultSpec(bad, &fault, &error)) << bad;

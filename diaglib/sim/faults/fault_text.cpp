@@ -69,6 +69,30 @@ bool ParseBits(const std::string& value, FaultDesc* f) {
   return true;
 }
 
+bool ParseFlip(const std::string& value, FaultDesc* f) {
+  uint64_t flip = 0;
+  if (!ParseHex(value, &flip) || flip == 0 || flip > 0xFFFF) {
+    return false;
+  }
+  f->flip = static_cast<uint16_t>(flip);
+  return true;
+}
+
+bool ParseTimes(const std::string& value, FaultDesc* f) {
+  return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
+}
+
+// One key=value of an EEPROM word fault.
+bool ApplyEepromWordKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  if (key == "word") {
+    return ParseAddressRange(value, f);
+  }
+  if (key == "count") {
+    return ParseTimes(value, f);
+  }
+  return f->kind == FaultKind::kEepromWrong && key == "bits" && ParseFlip(value, f);
+}
+
 // One key=value of a fault of `f`'s kind.
 bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
   switch (f->kind) {
@@ -83,6 +107,11 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
     case FaultKind::kBusy:
       return key == "space" ? ParseSpace(value, &f->space)
                             : key == "addr" && ParseAddressRange(value, f);
+    case FaultKind::kEepromBusy:
+      return key == "cmd" && ParseDirection(value, &f->direction);
+    case FaultKind::kEepromWrong:
+    case FaultKind::kEepromLost:
+      return ApplyEepromWordKey(key, value, f);
   }
   return false;
 }
@@ -95,7 +124,10 @@ constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kUnplug, "unplug"},
                                    {FaultKind::kEfuseBusy, "efuse-busy"},
                                    {FaultKind::kEfuseUnburnable, "efuse-unburnable"},
-                                   {FaultKind::kBusy, "busy"}};
+                                   {FaultKind::kBusy, "busy"},
+                                   {FaultKind::kEepromBusy, "eeprom-busy"},
+                                   {FaultKind::kEepromWrong, "eeprom-wrong"},
+                                   {FaultKind::kEepromLost, "eeprom-lost"}};
 
 bool ParseKind(std::string_view text, FaultKind* kind) {
   for (const KindName& k : kKindNames) {
@@ -114,8 +146,13 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   const std::string_view kind = spec.substr(0, comma);
   FaultDesc f;
   if (!ParseKind(kind, &f.kind)) {
-    *error = "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable or busy";
+    *error =
+        "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, busy, eeprom-busy, "
+        "eeprom-wrong or eeprom-lost";
     return false;
+  }
+  if (f.kind == FaultKind::kEepromWrong || f.kind == FaultKind::kEepromLost) {
+    f.last = kEepromLastWord;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
   while (!rest.empty()) {
@@ -154,6 +191,19 @@ std::string FaultSpecText(const FaultDesc& f) {
     }
     case FaultKind::kBusy:
       return std::string("busy,space=") + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr;
+    case FaultKind::kEepromBusy:
+      return std::string("eeprom-busy,cmd=") + DirectionName(f.direction);
+    case FaultKind::kEepromWrong:
+    case FaultKind::kEepromLost: {
+      char words[16];
+      std::snprintf(words, sizeof words, "%02X-%02X", f.first, f.last);
+      char flip[8];
+      std::snprintf(flip, sizeof flip, "%04X", f.flip);
+      const std::string count = f.count == 0 ? std::string("ever") : std::to_string(f.count);
+      return f.kind == FaultKind::kEepromLost
+                 ? std::string("eeprom-lost,word=") + words + ",count=" + count
+                 : std::string("eeprom-wrong,word=") + words + ",count=" + count + ",bits=" + flip;
+    }
     case FaultKind::kTransfer:
       break;
   }
@@ -182,7 +232,15 @@ std::string FaultSpecHelp() {
          "      bits HH (hex, default FF) of eFuse bytes A to B (hex, default all) never burn\n"
          "  busy[,space=usb|pla|any][,addr=A[-B]]\n"
          "      the chip never finishes the work behind status registers A to B (default all):\n"
-         "      busy bits stay set, ready bits never come\n";
+         "      busy bits stay set, ready bits never come\n"
+         "  eeprom-busy[,cmd=read|write|any]\n"
+         "      EEPROM commands of that kind (default: any) never clear their busy bit\n"
+         "  eeprom-wrong[,word=A[-B]][,count=N|ever][,bits=HHHH]\n"
+         "      the first N writes (default 1) of each EEPROM word A to B (hex, default all)\n"
+         "      land with bits HHHH (hex, default 0001) inverted: the word reads back wrong\n"
+         "  eeprom-lost[,word=A[-B]][,count=N|ever]\n"
+         "      the first N writes (default 1) of each EEPROM word A to B complete but leave\n"
+         "      the word as it was\n";
 }
 
 }  // namespace kvsim
