@@ -8,11 +8,12 @@
 #include "patch/adapter/chip_profile.h"
 #include "patch/run/job_run.h"
 #include "patch/run/not_built.h"
+#include "patch/run/result_codes.h"
 
 namespace {
 
-// Until flash identification and the EEPROM presence check are built, each says so; only a
-// target that needs the part fails.
+// Flash identification still says it is not built; the EEPROM presence check probes the part.
+// Only a target that needs the missing part fails.
 TEST(CheckComponent, FailsOnlyForTheComponentTheTargetNeeds) {
   struct Case {
     const char* name;
@@ -21,34 +22,89 @@ TEST(CheckComponent, FailsOnlyForTheComponentTheTargetNeeds) {
     uint32_t result;
     bool flashLooked;
     bool eepromLooked;
+    bool eepromPresent;
   };
   const Case cases[] = {
-      {"eFuse target", "chip=KVL3330vC", {"/efuse"}, 0, true, true},
-      {"EEPROM target", "chip=KVL3330vC", {"/eeprom"}, kNotBuiltResult, true, true},
-      {"eFuse with the EEPROM patch",
-       "chip=KVL3330vC",
-       {"/efuse", "/w", "/wreepfss"},
-       kNotBuiltResult,
+      {"eFuse target, no EEPROM", "chip=KVL3330vC", {"/efuse"}, 0, true, true, false},
+      {"eFuse target with an EEPROM",
+       "chip=KVL3330vC,eeprom=93c46",
+       {"/efuse"},
+       0,
+       true,
        true,
        true},
-      {"flash target", "chip=KVL3330vC", {"/flash", "/info"}, kNotBuiltResult, true, false},
-      {"flash target, chip without flash", "chip=KVL3320BPU", {"/flash", "/info"}, 0, false, true},
-      {"EEPROM target, chip without EEPROM", "chip=KVL3320B,ic=3", {"/eeprom"}, 0, true, false},
+      {"EEPROM target, no EEPROM",
+       "chip=KVL3330vA",
+       {"/eeprom", "/twsi"},
+       E_PG_EEPROM_NOT_SUPPORT,
+       true,
+       true,
+       false},
+      {"EEPROM target, 93Cxx named: taken unprobed",
+       "chip=KVL3330vC",
+       {"/eeprom", "/93c56"},
+       0,
+       true,
+       true,
+       true},
+      {"EEPROM target, type named",
+       "chip=KVL3360,eeprom=twsi256",
+       {"/eeprom", "/twsi"},
+       0,
+       true,
+       true,
+       true},
+      {"EEPROM target, 3330 type not named",
+       "chip=KVL3330vC,eeprom=93c56",
+       {"/eeprom"},
+       E_PG_EEPROM_CONFIG,
+       true,
+       true,
+       false},
+      {"eFuse with the EEPROM patch, no EEPROM",
+       "chip=KVL3330vC",
+       {"/efuse", "/w", "/wreepfss"},
+       E_PG_EEPROM_CONFIG,
+       true,
+       true,
+       false},
+      {"flash target", "chip=KVL3330vC", {"/flash", "/info"}, kNotBuiltResult, true, false, false},
+      {"flash target, chip without flash",
+       "chip=KVL3320BPU",
+       {"/flash", "/info"},
+       0,
+       false,
+       true,
+       false},
+      {"EEPROM target, chip without EEPROM",
+       "chip=KVL3320B,ic=3",
+       {"/eeprom"},
+       0,
+       true,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     JobRun run({c.spec});
     ASSERT_TRUE(run.Prepare(c.options)) << c.name;
     IoRequest* context = run.context();
-    StdoutCapture console;
-    ASSERT_EQ(SetupChipProfile(context, &context->Adapters[0]), 0u) << c.name;
-    EXPECT_EQ(CheckComponent(context, &context->Adapters[0]), c.result) << c.name;
-    const std::string text = console.Text();
+    uint32_t profile = 0;
+    uint32_t result = 0;
+    std::string text;
+    {
+      StdoutCapture console;
+      profile = SetupChipProfile(context, &context->Adapters[0]);
+      result = CheckComponent(context, &context->Adapters[0]);
+      text = console.Text();
+    }
+    ASSERT_EQ(profile, 0u) << c.name;
+    EXPECT_EQ(result, c.result) << c.name;
     EXPECT_EQ(text.find("#0 Flash identification is not built yet\n") != std::string::npos,
               c.flashLooked)
         << c.name;
-    EXPECT_EQ(text.find("#0 EEPROM presence check is not built yet\n") != std::string::npos,
-              c.eepromLooked)
+    EXPECT_EQ(run.Log().find("#0 CheckEepromExist ====>") != std::string::npos, c.eepromLooked)
         << c.name;
+    EXPECT_EQ(context->Eeprom.Present, c.eepromPresent ? 1u : 0u) << c.name;
   }
 }
 

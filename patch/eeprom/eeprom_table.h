@@ -28,6 +28,10 @@ struct EepromTable {
   uint8_t WriteAttempt;
   uint32_t EepromIoErr;
   int32_t EepromGivenSize;  // /eepsize
+  // While set, a word write whose read-back differs fails at once (the type probes).
+  uint32_t NoRetry;
+  // Patch entries chosen for the chip (1: selected), in table order.
+  std::array<uint8_t, 8> PatchSelected;
   uint8_t HwSuppInternalEepromVer;
   uint16_t EepromSkipByte;
   uint32_t EepromLimit;
