@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "patch/autoload/config_item.h"
+#include "patch/autoload/eeprom_items.h"
+
 // At most 256 words of 16 bits.
 inline constexpr uint32_t kEepromMaxBytes = 512;
 
@@ -24,6 +27,8 @@ struct EepromTable {
   std::array<uint8_t, kEepromMaxBytes> EepromImage;
   std::array<uint8_t, kEepromMaxBytes> EepromShadow;
   std::array<uint8_t, kEepromMaxBytes> EepromStage;
+  std::array<ConfigItem, kEepromItemCount> EepromNicTable;  // items found in the content
+  std::array<ConfigItem, kEepromItemCount> EepromCfgTable;  // items to be written
   int32_t EepromType;
   uint8_t WriteAttempt;
   uint32_t EepromIoErr;
@@ -49,6 +54,10 @@ struct EepromTable {
   // address registers are loaded from it afterwards.
   std::array<uint8_t, 6> NodeId;
   uint32_t NodeIdWritten;
+  // Versions of the content's version record, as the last parse found them (0 without one).
+  uint8_t NicPgMajor;
+  uint8_t NicPgMinor;
+  uint16_t NicCfgVersion;
 };
 
 #endif  // PATCH_EEPROM_EEPROM_TABLE_H

@@ -166,6 +166,9 @@ struct IoRequest {
   uint32_t LanCfgVal;
   uint32_t LanCfgClrVal;
   uint32_t LanCfgCmdVal;
+  // SELF_POWER of the CFG file asks the patch step to switch self power on or off.
+  uint32_t SelfPowerOn;
+  uint32_t SelfPowerOff;
   uint8_t DriSuppPGModeVer;
   uint32_t DrvSuppPgModeApi;
   uint32_t DeviceLost;

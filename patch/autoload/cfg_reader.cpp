@@ -1,0 +1,176 @@
+#include "patch/autoload/cfg_reader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "patch/autoload/cfg_derive.h"
+#include "patch/autoload/cfg_keywords.h"
+#include "patch/autoload/cfg_line.h"
+#include "patch/autoload/eeprom_items.h"
+#include "patch/autoload/text_file.h"
+#include "patch/device/op_trace.h"
+#include "patch/run/command_codes.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+constexpr const char* kCfgVersionText = "1.019";
+
+struct CfgFiles {
+  const char* cfg;
+  const char* nodeId;
+};
+
+// With /cpcfg the given file and the node-ID backup.
+CfgFiles ChooseFiles(const IoRequest& context) {
+  if (context.CompareCfgName != nullptr) {
+    return {context.CompareCfgName, context.NodeIdBakFileName};
+  }
+  return {context.CfgFileName, context.NodeIdCfgFileName};
+}
+
+uint32_t UnknownKeyword(IoRequest* context, Adapter* adapter, const CfgReadState& state,
+                        const std::string& keyword) {
+  Report(context, DBG_ALWAYS, kColorRed, "Unknow keyword %s\n", keyword.c_str());
+  ReportCfgLineError(context, adapter, state, keyword.c_str());
+  return state.medium->unknownKeywordResult;
+}
+
+uint32_t ProcessLine(IoRequest* context, Adapter* adapter, CfgReadState& state,
+                     std::string_view text) {
+  if (CfgLineSkipped(text)) {
+    return 0;
+  }
+  const CfgLineParts parts = SplitCfgLine(CfgLineWithoutComment(text));
+  const std::string keyword(KeywordText(parts.keyword));
+  const uint8_t index = LookupKeyword(state.cfg.rows, keyword.c_str());
+  if (index == kUnknownKeyword) {
+    return UnknownKeyword(context, adapter, state, keyword);
+  }
+  const char* hitName = state.cfg.rows[index].keyword;
+  uint32_t result = E_PG_CHECK_CFG_FILE;
+  // A line longer than a line may be would otherwise be read as two.
+  if (parts.hasEquals && text.size() <= kCfgLineChars) {
+    result = ProcessCfgKeyword(context, adapter, state, state.cfg.rows[index].id, parts.value);
+  }
+  if (result != 0) {
+    ReportCfgLineError(context, adapter, state, hitName);
+  }
+  return result;
+}
+
+uint32_t ReadFile(IoRequest* context, Adapter* adapter, CfgReadState& state, const char* name) {
+  std::string contents;
+  if (name == nullptr || !ReadWholeFile(name, contents)) {
+    Report(context, DBG_ALWAYS, kColorRed, "Can't open %s !!\n", name != nullptr ? name : "");
+    return E_PG_FILE_NOT_FOUND;
+  }
+  state.fileName = name;
+  TextLines lines(std::move(contents));
+  TextLine line;
+  while (lines.Next(line)) {
+    state.lineNumber = line.number;
+    if (uint32_t result = ProcessLine(context, adapter, state, line.text); result != 0) {
+      return result;
+    }
+  }
+  return 0;
+}
+
+uint32_t MissingVersion(IoRequest* context, Adapter* adapter) {
+  const long index = adapter->NicIndex;
+  Report(context, DBG_ALWAYS, kColorRed, "#%ld Configuration Version does not exist!!!\n", index);
+  Report(context, DBG_ALWAYS, kColorRed,
+         "#%ld Please Check CFG file. The Configuration Version = %s .\n", index, kCfgVersionText);
+  return E_PG_CONFIG_VERSION_MISMATCH;
+}
+
+uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& medium) {
+  if ((context->PgTarget & medium.targetBit) == 0) {
+    Report(context, DBG_ALWAYS, kColorRed, "%s", medium.notTargetMessage);
+    return E_PG_NOT_SUPPORT_MODE;
+  }
+  CfgReadState state;
+  state.medium = &medium;
+  state.cfg = medium.cfgItems(*context);
+  state.nic = medium.nicItems(*context);
+  const CfgFiles files = ChooseFiles(*context);
+  if (context->Flags.MacFromNodeIdFile != 0) {
+    Report(context, DBG_INFO, 0, "#%d Get Mac Address From %s.\n", adapter->NicIndex,
+           files.nodeId != nullptr ? files.nodeId : "");
+    state.nodeIdFileOnly = true;
+    if (uint32_t result = ReadFile(context, adapter, state, files.nodeId); result != 0) {
+      return result;
+    }
+    state.nodeIdFileOnly = false;
+  }
+  if (uint32_t result = ReadFile(context, adapter, state, files.cfg); result != 0) {
+    return result;
+  }
+  if (!state.versionSeen) {
+    return MissingVersion(context, adapter);
+  }
+  return DeriveCfgItems(context, adapter, state);
+}
+
+// EEPROM bytes 2-7, as the content parse read them; all 0xFF is no node ID.
+uint32_t EepromChipNodeId(IoRequest* context, Adapter*, std::array<uint8_t, 6>& nodeId,
+                          bool& holds) {
+  const auto& image = context->Eeprom.EepromImage;
+  const uint16_t at = context->Eeprom.EepromNodeIdVer;
+  std::copy_n(image.begin() + at, nodeId.size(), nodeId.begin());
+  holds = std::ranges::any_of(nodeId, [](uint8_t b) { return b != 0xFF; });
+  if (!holds) {
+    nodeId.fill(0);
+  }
+  return 0;
+}
+
+ItemTable EepromCfg(IoRequest& context) {
+  return EepromCfgItems(context.Eeprom);
+}
+
+ItemTable EepromNic(IoRequest& context) {
+  return EepromNicItems(context.Eeprom);
+}
+
+constexpr CfgMedium kEepromCfgMedium{
+    .traceName = "SetEepromTableFromCfg",
+    .targetBit = PG_TARGET_EEPROM,
+    .notTargetMessage = "Write CFG to EEPROM Failed - Test PG mode Fail!!!\n",
+    .unknownKeywordResult = E_PG_EEPROM_UNKNOWN_KEYWORD,
+    .emptyNodeIdMessage = "The NODEID is empty !!!\n",
+    .versionWrongSecondLine = "#%ld Please Check Configuration Version = %s\n",
+    .versionWrongNamesExpected = false,
+    .cfgItems = EepromCfg,
+    .nicItems = EepromNic,
+    .chipNodeId = EepromChipNodeId,
+    .afterSerialNumber = nullptr,
+    .lanConfiguration = EepromCfgLanConfiguration,
+    .usbAccessKeepsZeroNodeId = true,
+};
+
+}  // namespace
+
+void ReportCfgLineError(const IoRequest* context, const Adapter* adapter, const CfgReadState& state,
+                        const char* hitName) {
+  const long index = adapter->NicIndex;
+  Report(context, DBG_ALWAYS, kColorRed, "#%ld Please Check CFG file %s. hit_num = %s\n", index,
+         state.fileName, hitName);
+  Report(context, DBG_ALWAYS, kColorRed, "#%ld Line %u of %s\n", index, state.lineNumber,
+         state.fileName);
+}
+
+uint32_t ReadCfgTable(IoRequest* context, Adapter* adapter, const CfgMedium& medium) {
+  OpTrace trace(context, adapter, medium.traceName);
+  return ReadCfgFiles(context, adapter, medium);
+}
+
+const CfgMedium& EepromCfgMedium() {
+  return kEepromCfgMedium;
+}
+
+uint32_t SetEepromTableFromCfg(IoRequest* context, Adapter* adapter) {
+  return ReadCfgTable(context, adapter, kEepromCfgMedium);
+}

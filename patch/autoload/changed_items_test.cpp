@@ -1,0 +1,81 @@
+#include "patch/autoload/changed_items.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "patch/autoload/eeprom_items.h"
+#include "patch/run/command_codes.h"
+
+namespace {
+
+class CountChangedItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::tmpfile();
+    context_ = CreateIoRequest(log_);
+    context_->DbgMsgLevel = 0;
+    InitItemTable(Cfg());
+    InitItemTable(Nic());
+  }
+  void TearDown() override { std::fclose(log_); }
+  ItemTable Cfg() { return EepromCfgItems(context_->Eeprom); }
+  ItemTable Nic() { return EepromNicItems(context_->Eeprom); }
+  ConfigItem& CfgItem(ItemId id) { return *FindItem(Cfg(), id); }
+  ConfigItem& NicItem(ItemId id) { return *FindItem(Nic(), id); }
+  uint32_t Count() { return CountChangedItems(context_.get(), Cfg(), Nic()); }
+
+  FILE* log_ = nullptr;
+  std::unique_ptr<IoRequest> context_;
+};
+
+TEST_F(CountChangedItemsTest, SameDataIsUnchangedOtherDataOrLengthIsChanged) {
+  KeepItemByte(CfgItem(ItemId::MdiSwap), 1);
+  KeepItemByte(NicItem(ItemId::MdiSwap), 1);
+  KeepItemWord(CfgItem(ItemId::Vid), 0x3A7E);
+  KeepItemWord(NicItem(ItemId::Vid), 0x3A7F);
+  const uint8_t two[] = {0xA9, 0x0C};
+  const uint8_t eight[] = {0xA9, 0x0C, 0, 0, 0, 0, 0, 0};
+  KeepItem(CfgItem(ItemId::LedSelCfg), two);
+  KeepItem(NicItem(ItemId::LedSelCfg), eight);
+  KeepItemByte(CfgItem(ItemId::TxPolSwap), 0x50);  // the chip has none
+  EXPECT_EQ(Count(), 3u);
+  EXPECT_EQ(CfgItem(ItemId::MdiSwap).Changed, 0u);
+  EXPECT_EQ(CfgItem(ItemId::Vid).Changed, 1u);
+  EXPECT_EQ(CfgItem(ItemId::LedSelCfg).Changed, 1u);
+  EXPECT_EQ(CfgItem(ItemId::TxPolSwap).Changed, 1u);
+}
+
+TEST_F(CountChangedItemsTest, ExistingSerialNumberIsKeptUnlessAsked) {
+  struct Case {
+    const char* name;
+    bool chipHasSerial;
+    uint32_t forceSerialWrite;
+    int32_t command;
+    uint32_t expectedChanged;
+  };
+  const Case cases[] = {
+      {"ChipHasOne", true, 0, CMD_WRITE, 0},
+      {"ChipHasNone", false, 0, CMD_WRITE, 1},
+      {"WrsnGiven", true, 1, CMD_WRITE, 1},
+      {"CompareWithEeprom", true, 0, CMD_COMPARE_EFUSE_EEPROM, 1},
+      {"CompareCfg", true, 0, CMD_COMPARE_CFG, 1},
+  };
+  for (const Case& c : cases) {
+    InitItemTable(Cfg());
+    InitItemTable(Nic());
+    const uint8_t serial[] = {0xFF, 0x0E, 0x03, '1', '2', '3', '4', '5', '6'};
+    const uint8_t other[] = {0xFF, 0x0E, 0x03, '1', '2', '3', '4', '5', '7'};
+    KeepItem(CfgItem(ItemId::Sn), serial);
+    if (c.chipHasSerial) {
+      KeepItem(NicItem(ItemId::Sn), other);
+    }
+    context_->Flags.ForceSerialWrite = c.forceSerialWrite;
+    context_->Command = c.command;
+    EXPECT_EQ(Count(), c.expectedChanged) << c.name;
+    EXPECT_EQ(CfgItem(ItemId::Sn).Changed, c.expectedChanged) << c.name;
+  }
+}
+
+}  // namespace
