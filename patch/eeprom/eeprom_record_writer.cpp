@@ -6,6 +6,7 @@
 
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/record_space.h"
+#include "patch/autoload/usb_mailbox.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_seek.h"
@@ -14,9 +15,6 @@
 #include "patch/run/result_codes.h"
 
 namespace {
-
-// PLA records here are USB mailbox commands.
-constexpr uint16_t kMailboxRecordAddress = 0xEA08;
 
 // A UPHY 2.0 record of the 3320 family must not start in the last two bytes of 16.
 constexpr uint32_t kUphyLine = 16;
@@ -128,7 +126,7 @@ uint32_t EepromWritePLA(IoRequest* context, Adapter* adapter, uint16_t address, 
   // Every USB mailbox record is a command of its own: a later one never replaces an earlier.
   return Write(context, adapter, kPla,
                Counted(EncodePlaRecord(address, DataOf(data, length)), address, length,
-                       address == kMailboxRecordAddress));
+                       address == kUsbMailboxRegister));
 }
 
 uint32_t EepromWriteUSB(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t length,

@@ -37,6 +37,8 @@ struct EepromTable {
   uint32_t NoRetry;
   // Patch entries chosen for the chip (1: selected), in table order.
   std::array<uint8_t, 8> PatchSelected;
+  // The eFuse flow asks for its node ID to be copied into the EEPROM even when equal.
+  uint32_t CopyNodeId;
   uint8_t HwSuppInternalEepromVer;
   uint16_t EepromSkipByte;
   uint32_t EepromLimit;
