@@ -191,6 +191,19 @@ TEST_F(CfgWriterTest, SingleItemIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(NicData(ItemId::NodeId), (Bytes{0x02, 0x4B, 0, 0, 0, 2}));
   EXPECT_EQ(NicData(ItemId::Vid), (Bytes{0x7E, 0x3A}));
   EXPECT_EQ(context->Eeprom.NodeIdWritten, 1u);
+
+  // /vidpid with the VID already there: only the PID is written.
+  InitItemTable(EepromCfgItems(Eeprom()));
+  const Bytes withVid = nic_.Image();
+  {
+    StdoutCapture console;
+    EXPECT_EQ(WriteOtpData2Eeprom(context, nic_.adapter(), ItemId::Vid), 0u);
+    EXPECT_EQ(nic_.Image(), withVid);
+    EXPECT_EQ(WriteOtpData2Eeprom(context, nic_.adapter(), ItemId::Pid), 0u);
+  }
+  EXPECT_NE(nic_.Log().find(" Same VID/PID exist!!!\n"), std::string::npos);
+  ParseBack();
+  EXPECT_EQ(NicData(ItemId::Pid), (Bytes{0x01, 0x4D}));
 }
 
 TEST_F(CfgWriterTest, SingleItemWithARefusedValueWritesNothing) {
