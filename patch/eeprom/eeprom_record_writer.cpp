@@ -144,6 +144,7 @@ uint32_t EepromWriteUPHY20(IoRequest* context, Adapter* adapter, uint8_t reg, ui
   const bool family3320 = adapter->Family == FAMILY_3320;
   if (family3320 && adapter->IcCode == 3 && context->Eeprom.HwSuppEeprom > 0) {
     OpTrace trace(context, adapter, kUphy20.name);
+    Report(context, DBG_INFO, kColorRed, "%s", kUphy20.writeError);  // this chip has no UPHY 2.0
     return E_PG_EEPROM_WRITE;
   }
   const uint8_t number = reg & 0x1F;
