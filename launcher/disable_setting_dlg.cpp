@@ -115,7 +115,7 @@ bool CDisableSettingDlg::RunOnce(const QString& dir) {
   const QString program = QString::fromUtf8(AskWindows64() ? kPatch64 : kPatch32);
   const QString logPath = QDir(dir).filePath(QString::fromUtf8(kPatchLogName));
   const LogStamp before = StampOf(logPath);
-  const bool started = RunPatchProgram(dir, program);
+  const bool started = RunPatchProgram(dir, program, StationForTool(settings_.host));
   if (!started) {
     qWarning("Tarnwick: cannot start %s", qUtf8Printable(QDir(dir).filePath(program)));
   }

@@ -8,14 +8,13 @@
 #include <sys/stat.h>
 
 #include "platform/file_size_limit.h"
-#include "platform/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::FileSizeLimit;
-using platform::testing::TestDir;
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -46,10 +45,15 @@ struct ModeCase {
   mode_t after;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AtomicReplace : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(AtomicReplace, WritesTheWholeContentAndKeepsThePermissions) {
-  TestDir dir;
+  TempDir dir;
   const fs::path file = dir.path() / "store.reg";
   if (GetParam().exists) {
     dir.Write("store.reg", "old text that is longer than the new one\n");
@@ -69,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtomicReplace,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AtomicReplaceFailure, MissingFolderIsReportedAndNothingIsCreated) {
-  TestDir dir;
+  TempDir dir;
   const fs::path file = dir.path() / "gone" / "store.reg";
   std::string error;
   EXPECT_FALSE(ReplaceFileAtomically(file, "x", error));
@@ -78,7 +82,7 @@ TEST(AtomicReplaceFailure, MissingFolderIsReportedAndNothingIsCreated) {
 }
 
 TEST(AtomicReplaceFailure, FullDiskKeepsTheOldFileWhole) {
-  TestDir dir;
+  TempDir dir;
   const fs::path file = dir.Write("store.reg", "REGEDIT4\n");
   std::string error;
   bool ok = true;

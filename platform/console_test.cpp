@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -247,7 +248,8 @@ TEST_P(StopRefusal, SignalPrintsTheRefusalAndTheRunGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StopRefusal,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(StopRefusal, AClosedOutputPipeDoesNotEndTheRun) {
   InstallStopRefusal("refused\n");

@@ -121,6 +121,21 @@ bool ReadProfile(const json& root, HostProfile& p, std::string& problem) {
          ReadString(root, "windows_dir", p.windowsDir, problem);
 }
 
+// "line L, column C" of byte `offset` in `text`, as the station's own files report it.
+std::string Place(std::string_view text, size_t offset) {
+  size_t line = 1;
+  size_t column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 HostEnvironment HostEnvironment::FromProcess() {
@@ -148,7 +163,7 @@ bool ParseHostProfile(std::string_view text, HostProfile& out, std::string& prob
   try {
     root = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
-    problem = std::string("not valid JSON: ") + e.what();
+    problem = "not valid JSON (" + Place(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
     return false;
   }
   HostProfile parsed = out;

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
-
-using platform::testing::TestDir;
 
 TEST(HostProfileParse, FullProfileSetsEveryField) {
   HostProfile p;
@@ -47,9 +45,15 @@ TEST(HostProfileParse, MissingKeysTakeTheDefaults) {
 }
 
 struct MalformedCase {
+  const char* name;
   const char* text;
   const char* problem;  // part of the expected description
 };
+
+// Tests and their parameter print under the case's name.
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HostProfileMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -66,28 +70,34 @@ TEST_P(HostProfileMalformed, IsRefusedWithTheProblemAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostProfileMalformed,
     ::testing::Values(
-        MalformedCase{"", "not valid JSON"},
-        MalformedCase{R"({"windows64": true,})", "not valid JSON"},
-        MalformedCase{"[1, 2]", "top level must be an object"},
-        MalformedCase{R"({"os_version": 10})", "\"os_version\""},
-        MalformedCase{R"({"os_version": "10"})", "\"major.minor\""},
-        MalformedCase{R"({"os_version": "ten.0"})", "\"major.minor\""},
-        MalformedCase{R"({"os_version": "10.0.1"})", "\"major.minor\""},
-        MalformedCase{R"({"os_version": "-6.1"})", "\"major.minor\""},
-        MalformedCase{R"({"os_query_fails": 1})", "\"os_query_fails\""},
-        MalformedCase{R"({"windows64": "yes"})", "\"windows64\""},
-        MalformedCase{R"({"power": 1})", "\"power\" must be an object"},
-        MalformedCase{R"({"power": {"query_fails": "no"}})", "power.query_fails"},
-        MalformedCase{R"({"power": {"ac_line": 2}})", "\"power.ac_line\""},
-        MalformedCase{R"({"power": {"ac_line": -1}})", "\"power.ac_line\""},
-        MalformedCase{R"({"power": {"ac_line": 1.0}})", "\"power.ac_line\""},
-        MalformedCase{R"({"power": {"battery_percent": 101}})", "\"power.battery_percent\""},
-        MalformedCase{R"({"power": {"battery_percent": 254}})", "\"power.battery_percent\""},
-        MalformedCase{R"({"registry": ""})", "\"registry\""},
-        MalformedCase{R"({"windows_dir": 3})", "\"windows_dir\""}));
+        MalformedCase{"Empty", "", "not valid JSON"},
+        MalformedCase{"TrailingComma", R"({"windows64": true,})", "not valid JSON"},
+        MalformedCase{"PlaceOfTheError", "{\n  \"windows64\": true,\n}\n",
+                      "not valid JSON (line 3, column 1)"},
+        MalformedCase{"TopLevelList", "[1, 2]", "top level must be an object"},
+        MalformedCase{"VersionNumber", R"({"os_version": 10})", "\"os_version\""},
+        MalformedCase{"VersionWithoutMinor", R"({"os_version": "10"})", "\"major.minor\""},
+        MalformedCase{"VersionNotDigits", R"({"os_version": "ten.0"})", "\"major.minor\""},
+        MalformedCase{"VersionThreeParts", R"({"os_version": "10.0.1"})", "\"major.minor\""},
+        MalformedCase{"VersionNegative", R"({"os_version": "-6.1"})", "\"major.minor\""},
+        MalformedCase{"QueryFailsNotBool", R"({"os_query_fails": 1})", "\"os_query_fails\""},
+        MalformedCase{"Windows64NotBool", R"({"windows64": "yes"})", "\"windows64\""},
+        MalformedCase{"PowerNotObject", R"({"power": 1})", "\"power\" must be an object"},
+        MalformedCase{"PowerQueryFailsNotBool", R"({"power": {"query_fails": "no"}})",
+                      "power.query_fails"},
+        MalformedCase{"AcLineTwo", R"({"power": {"ac_line": 2}})", "\"power.ac_line\""},
+        MalformedCase{"AcLineNegative", R"({"power": {"ac_line": -1}})", "\"power.ac_line\""},
+        MalformedCase{"AcLineFraction", R"({"power": {"ac_line": 1.0}})", "\"power.ac_line\""},
+        MalformedCase{"BatteryAbove100", R"({"power": {"battery_percent": 101}})",
+                      "\"power.battery_percent\""},
+        MalformedCase{"Battery254", R"({"power": {"battery_percent": 254}})",
+                      "\"power.battery_percent\""},
+        MalformedCase{"RegistryEmpty", R"({"registry": ""})", "\"registry\""},
+        MalformedCase{"WindowsDirNumber", R"({"windows_dir": 3})", "\"windows_dir\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostProfileLoad, StationWithoutHostFileRunsOnTheDefaultHost) {
-  TestDir dir;
+  TempDir dir;
   const HostLookup host = LoadHostProfile(dir.path());
   EXPECT_EQ(host.source, HostSource::kStation);
   EXPECT_EQ(host.stationDir, dir.path());
@@ -96,7 +106,7 @@ TEST(HostProfileLoad, StationWithoutHostFileRunsOnTheDefaultHost) {
 }
 
 TEST(HostProfileLoad, MalformedFileIsAnErrorThatNamesTheFileAndTheProblem) {
-  TestDir dir;
+  TempDir dir;
   const auto file = dir.Write("host.json", R"({"power": {"ac_line": 7}})");
   const HostLookup host = LoadHostProfile(dir.path());
   EXPECT_EQ(host.source, HostSource::kError);
@@ -106,7 +116,7 @@ TEST(HostProfileLoad, MalformedFileIsAnErrorThatNamesTheFileAndTheProblem) {
 }
 
 TEST(HostProfileLoad, UnreadableFileIsAnError) {
-  TestDir dir;
+  TempDir dir;
   std::filesystem::create_directories(dir.path() / "host.json");  // a folder, not a file
   const HostLookup host = LoadHostProfile(dir.path());
   EXPECT_EQ(host.source, HostSource::kError);
@@ -121,11 +131,16 @@ struct StationCase {
   const char* expected;  // path below the test directory, nullptr for none
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const StationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class StationLookup : public ::testing::TestWithParam<StationCase> {};
 
 TEST_P(StationLookup, FindsTheStationDirectory) {
   const StationCase& c = GetParam();
-  TestDir dir;
+  TempDir dir;
   if (c.makeSimBesideUs) {
     std::filesystem::create_directories(dir.path() / "sim");
   }
@@ -161,14 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostLookUp, WithoutStationAnswersFromLinux) {
-  TestDir dir;
+  TempDir dir;
   HostEnvironment env;
   env.currentDir = dir.path();
   EXPECT_EQ(LookUpHost(env).source, HostSource::kLinux);
 }
 
 TEST(HostLookUp, ReadsTheHostProfileOfTheStation) {
-  TestDir dir;
+  TempDir dir;
   dir.Write("sim/host.json", R"({"os_version": "5.1", "windows64": false})");
   HostEnvironment env;
   env.currentDir = dir.path();

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::TestDir;
 using Fields = std::vector<std::string>;
 
 const char* const kPackage = R"(; Korvane USB network adapter
@@ -44,6 +43,11 @@ struct LineCase {
   const char* key;
   Fields fields;  // empty: no such line
 };
+
+// Tests and their parameter print under the case's name.
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InfLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -108,6 +112,11 @@ struct EncodingCase {
   std::string bytes;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const EncodingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class InfEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(InfEncodings, ReadTheSameText) {
@@ -143,10 +152,15 @@ struct BadCase {
   std::size_t line;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const BadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class InfBadText : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(InfBadText, IsRefusedWithTheLine) {
-  TestDir dir;
+  TempDir dir;
   const fs::path file = dir.Write("oem1.inf", GetParam().bytes);
   InfFile inf;
   inf.sections.push_back({"Kept", {}});
@@ -168,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfLoad, MissingAndUnreadableFilesAreTold) {
-  TestDir dir;
+  TempDir dir;
   InfFile inf;
   const InfStatus missing = LoadInfFile(dir.path() / "oem9.inf", inf);
   EXPECT_EQ(missing.code, InfResult::kNotFound);
@@ -178,7 +192,7 @@ TEST(InfLoad, MissingAndUnreadableFilesAreTold) {
 }
 
 TEST(InfLoad, RemembersTheFile) {
-  TestDir dir;
+  TempDir dir;
   const fs::path file = dir.Write("OEM3.INF", kPackage);
   InfFile inf;
   ASSERT_TRUE(LoadInfFile(file, inf).ok());
@@ -195,6 +209,11 @@ struct FieldCase {
   InfResult code;
   const char* value;
 };
+
+// Tests and their parameter print under the case's name.
+void PrintTo(const FieldCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InfFields : public ::testing::TestWithParam<FieldCase> {};
 
@@ -224,10 +243,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DateCase {
+  const char* name;
   const char* text;
   bool ok;
   InfDate date;
 };
+
+// Tests and their parameter print under the case's name.
+void PrintTo(const DateCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InfDates : public ::testing::TestWithParam<DateCase> {};
 
@@ -239,14 +264,18 @@ TEST_P(InfDates, ParsesMonthDayYear) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InfDates,
-    ::testing::Values(DateCase{"04/27/2015", true, {2015, 4, 27}},
-                      DateCase{"4/7/2015", true, {2015, 4, 7}},
-                      DateCase{"12/31/1999", true, {1999, 12, 31}},
-                      DateCase{"2015/04/27", false, {}}, DateCase{"13/01/2015", false, {}},
-                      DateCase{"00/10/2015", false, {}}, DateCase{"04/32/2015", false, {}},
-                      DateCase{"04/27/15", false, {}}, DateCase{"04-27-2015", false, {}},
-                      DateCase{"04/27/2015/1", false, {}}, DateCase{" 04/27/2015", false, {}},
-                      DateCase{"+4/27/2015", false, {}}, DateCase{"", false, {}}));
+    ::testing::Values(
+        DateCase{"TwoDigitMonthAndDay", "04/27/2015", true, {2015, 4, 27}},
+        DateCase{"OneDigitMonthAndDay", "4/7/2015", true, {2015, 4, 7}},
+        DateCase{"LastDayOfTheYear", "12/31/1999", true, {1999, 12, 31}},
+        DateCase{"YearFirst", "2015/04/27", false, {}},
+        DateCase{"Month13", "13/01/2015", false, {}}, DateCase{"Month0", "00/10/2015", false, {}},
+        DateCase{"Day32", "04/32/2015", false, {}}, DateCase{"TwoDigitYear", "04/27/15", false, {}},
+        DateCase{"Dashes", "04-27-2015", false, {}},
+        DateCase{"FourParts", "04/27/2015/1", false, {}},
+        DateCase{"LeadingBlank", " 04/27/2015", false, {}},
+        DateCase{"Signed", "+4/27/2015", false, {}}, DateCase{"Empty", "", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfDates, CompareYearThenMonthThenDay) {
   EXPECT_LT((InfDate{2014, 12, 31}), (InfDate{2015, 1, 1}));

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::TestDir;
 
 std::vector<std::string> RelativeNames(const OemInfList& list, const fs::path& base) {
   std::vector<std::string> names;
@@ -25,10 +24,15 @@ struct ListCase {
   std::vector<std::string> expected;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const ListCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class OemInfSearch : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(OemInfSearch, FindsThePackagesInAStableOrder) {
-  TestDir dir;
+  TempDir dir;
   const fs::path windows = dir.path() / "windows";
   fs::create_directories(windows);
   for (const std::string& file : GetParam().files) {
@@ -62,14 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OemInfSearchErrors, MissingWindowsDirectoryHoldsNoPackages) {
-  TestDir dir;
+  TempDir dir;
   const OemInfList list = ListOemInfFiles(dir.path() / "windows");
   EXPECT_EQ(list.code, InfResult::kOk);
   EXPECT_TRUE(list.files.empty());
 }
 
 TEST(OemInfSearchErrors, WindowsDirectoryThatIsAFileIsUnreadable) {
-  TestDir dir;
+  TempDir dir;
   const fs::path windows = dir.Write("windows", "not a folder");
   const OemInfList list = ListOemInfFiles(windows);
   EXPECT_EQ(list.code, InfResult::kUnreadable);
@@ -82,10 +86,15 @@ struct DirCase {
   const char* expected;  // below the station; nullptr: no Windows directory
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const DirCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class WindowsDir : public ::testing::TestWithParam<DirCase> {};
 
 TEST_P(WindowsDir, ComesFromTheHostProfile) {
-  TestDir dir;
+  TempDir dir;
   if (GetParam().hostJson != nullptr) {
     dir.Write("sim/host.json", GetParam().hostJson);
   }

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
-
-using platform::testing::TestDir;
 
 struct VersionCase {
   const char* name;
@@ -18,11 +16,16 @@ struct VersionCase {
   bool is64;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const VersionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class HostVersion : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(HostVersion, AnswersFromTheStationOrLinux) {
   const VersionCase& c = GetParam();
-  TestDir dir;
+  TempDir dir;
   if (c.hostJson != nullptr) {
     dir.Write("sim/host.json", c.hostJson);
   }
@@ -52,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostVersion, MalformedProfileNamesTheFileInBothAnswers) {
-  TestDir dir;
+  TempDir dir;
   const auto file = dir.Write("sim/host.json", R"({"os_version": "10"})");
   HostEnvironment env;
   env.currentDir = dir.path();

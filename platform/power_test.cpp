@@ -6,12 +6,10 @@
 #include <map>
 #include <string>
 
-#include "platform/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
-
-using platform::testing::TestDir;
 
 // One entry of a power-supply class tree: its folder name and attribute files.
 struct SupplyFixture {
@@ -28,7 +26,7 @@ SupplyFixture Battery(const char* name, const char* status, const char* capacity
           {{"type", "Battery"}, {"scope", "System"}, {"status", status}, {"capacity", capacity}}};
 }
 
-void WriteTree(const TestDir& dir, const std::vector<SupplyFixture>& supplies) {
+void WriteTree(const TempDir& dir, const std::vector<SupplyFixture>& supplies) {
   std::filesystem::create_directories(dir.path() / "power_supply");
   for (const SupplyFixture& s : supplies) {
     std::filesystem::create_directories(dir.path() / "power_supply" / s.name);
@@ -45,10 +43,15 @@ struct SysfsCase {
   std::uint8_t percent;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const SysfsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PowerFromSysfs : public ::testing::TestWithParam<SysfsCase> {};
 
 TEST_P(PowerFromSysfs, ReportsAsWindowsWould) {
-  TestDir dir;
+  TempDir dir;
   WriteTree(dir, GetParam().supplies);
   const PowerQuery q = PowerStatusFromSysfs(dir.path() / "power_supply");
   ASSERT_TRUE(q.ok) << q.error;
@@ -99,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PowerFromSysfs, MissingClassMeansNothingListed) {
-  TestDir dir;
+  TempDir dir;
   const PowerQuery q = PowerStatusFromSysfs(dir.path() / "no_such_class");
   ASSERT_TRUE(q.ok) << q.error;
   EXPECT_EQ(q.status.ACLineStatus, 1);
@@ -107,7 +110,7 @@ TEST(PowerFromSysfs, MissingClassMeansNothingListed) {
 }
 
 TEST(PowerFromSysfs, UnreadableClassFailsTheQuery) {
-  TestDir dir;
+  TempDir dir;
   const auto notADir = dir.Write("power_supply", "not a folder");
   const PowerQuery q = PowerStatusFromSysfs(notADir);
   EXPECT_FALSE(q.ok);
@@ -115,7 +118,7 @@ TEST(PowerFromSysfs, UnreadableClassFailsTheQuery) {
 }
 
 TEST(PowerFromSysfs, EntryWithoutTypeFailsTheQuery) {
-  TestDir dir;
+  TempDir dir;
   WriteTree(dir, {Battery("BAT0", "Discharging", "50"), {"odd", {{"online", "1"}}}});
   const PowerQuery q = PowerStatusFromSysfs(dir.path() / "power_supply");
   EXPECT_FALSE(q.ok);
@@ -130,11 +133,16 @@ struct ProfileCase {
   std::uint8_t percent;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const ProfileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PowerFromStation : public ::testing::TestWithParam<ProfileCase> {};
 
 // The station's host profile replaces the Linux class, even when that says otherwise.
 TEST_P(PowerFromStation, ReportsTheHostProfile) {
-  TestDir dir;
+  TempDir dir;
   dir.Write("st/host.json", GetParam().hostJson);
   WriteTree(dir, {Mains("0"), Battery("BAT0", "Discharging", "3")});
   HostEnvironment env;
@@ -164,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PowerQuery, MalformedHostProfileNamesTheFile) {
-  TestDir dir;
+  TempDir dir;
   const auto file = dir.Write("sim/host.json", "{ power");
   HostEnvironment env;
   env.currentDir = dir.path();
@@ -174,7 +182,7 @@ TEST(PowerQuery, MalformedHostProfileNamesTheFile) {
 }
 
 TEST(PowerQuery, WithoutStationReadsTheGivenClass) {
-  TestDir dir;
+  TempDir dir;
   WriteTree(dir, {Mains("0"), Battery("BAT0", "Discharging", "9")});
   HostEnvironment env;
   env.currentDir = dir.path();

@@ -12,14 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/test_dir.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::TestDir;
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -29,7 +28,7 @@ std::string ReadAll(const fs::path& file) {
 }
 
 // A small program: a shell script that writes `word` into the file named by its argument.
-void WriteTool(const TestDir& dir, const fs::path& relative, const char* word, mode_t mode) {
+void WriteTool(const TempDir& dir, const fs::path& relative, const char* word, mode_t mode) {
   const fs::path file = dir.Write(relative, std::string("#!/bin/sh\necho ") + word + " > \"$1\"\n");
   ::chmod(file.c_str(), mode);
 }
@@ -49,6 +48,11 @@ struct EndCase {
   int signal;
   const char* errorMentions;  // nullptr: no error text expected
 };
+
+// Tests and their parameter print under the case's name.
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProgramEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -99,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramArguments, ReachTheProgramVerbatimWithoutAShell) {
-  TestDir dir;
+  TempDir dir;
   const std::vector<std::string> args = {"-c",      "printf '%s|' \"$0\" \"$@\" > out",
                                          "restart", "@USB\\VID_1A2B&PID_0330\\5&1",
                                          "a b",     "$HOME",
@@ -119,7 +123,7 @@ TEST(ProgramArguments, EnvironmentIsPassedOn) {
 }
 
 TEST(ProgramWorkingDir, ProgramRunsThereAndARelativePathIsOurs) {
-  TestDir dir;
+  TempDir dir;
   fs::create_directories(dir.path() / "work");
   WriteTool(dir, "bin/kvtool", "ran", 0755);
   const fs::path saved = fs::current_path();
@@ -131,7 +135,7 @@ TEST(ProgramWorkingDir, ProgramRunsThereAndARelativePathIsOurs) {
 }
 
 TEST(ProgramWorkingDir, MissingFolderMeansNotStarted) {
-  TestDir dir;
+  TempDir dir;
   const ProgramResult r = RunProgram("true", {}, InFolder(dir.path() / "gone"));
   EXPECT_EQ(r.outcome, ProgramOutcome::kNotStarted);
   EXPECT_NE(r.error.find((dir.path() / "gone").string()), std::string::npos) << r.error;
@@ -144,10 +148,15 @@ struct SearchCase {
   const char* expected;  // which copy ran
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const SearchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ProgramSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(ProgramSearch, OwnFolderComesBeforePath) {
-  TestDir dir;
+  TempDir dir;
   WriteTool(dir, "own/kvtool", "own", GetParam().ownMode);
   WriteTool(dir, "path/kvtool", "path", 0755);
   fs::create_directories(dir.path() / "empty");
@@ -176,7 +185,7 @@ TEST(ProgramSearch, OwnFolderIsThatOfTheRunningExecutable) {
 }
 
 // Runs the program with our standard output sent to a file, and returns what arrived there.
-std::string CaptureStdout(const TestDir& dir, bool discard) {
+std::string CaptureStdout(const TempDir& dir, bool discard) {
   const fs::path file = dir.path() / "stdout";
   std::fflush(stdout);
   const int saved = ::dup(STDOUT_FILENO);
@@ -194,7 +203,7 @@ std::string CaptureStdout(const TestDir& dir, bool discard) {
 }
 
 TEST(ProgramOutput, CanBeDiscarded) {
-  TestDir dir;
+  TempDir dir;
   EXPECT_EQ(CaptureStdout(dir, false), "shown\n");
   EXPECT_EQ(CaptureStdout(dir, true), "");
 }

@@ -7,14 +7,13 @@
 
 #include "platform/ascii_case.h"
 #include "platform/file_size_limit.h"
-#include "platform/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::FileSizeLimit;
-using platform::testing::TestDir;
 
 const std::string kClass =
     R"(HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class\{4D36E972-E325-11CE-BFC1-08002BE10318})";
@@ -98,7 +97,7 @@ class RegistryFixture : public ::testing::Test {
     return key;
   }
 
-  TestDir dir_;
+  TempDir dir_;
   fs::path file_;
   RegistryStore store_;
 };
@@ -156,6 +155,11 @@ struct ReadCase {
   const char* expected;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RegistryRead : public RegistryFixture, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(RegistryRead, ReadsStringValues) {
@@ -206,10 +210,15 @@ struct MalformedCase {
   std::size_t line;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RegistryMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(RegistryMalformed, IsRefusedWithTheLineNumber) {
-  TestDir dir;
+  TempDir dir;
   const fs::path file = dir.Write("registry.reg", GetParam().text);
   RegistryStore store;
   const RegStatus st = RegistryStore::Load(file, store);
@@ -246,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegistryFormat, AcceptsByteOrderMarkCrLfBlanksAndNoFinalLineEnd) {
-  TestDir dir;
+  TempDir dir;
   const fs::path file =
       dir.Write("registry.reg",
                 "\xEF\xBB\xBFREGEDIT4 \r\n\r\n  [HKEY_LOCAL_MACHINE\\SOFTWARE\\A]  \r\n"
@@ -268,11 +277,16 @@ struct SourceCase {
   RegResult code;
 };
 
+// Tests and their parameter print under the case's name.
+void PrintTo(const SourceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RegistrySource : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(RegistrySource, FindsTheStoreThroughTheHostProfile) {
   const SourceCase& c = GetParam();
-  TestDir dir;
+  TempDir dir;
   if (c.station) {
     fs::create_directories(dir.path() / "st");
   }
@@ -316,6 +330,11 @@ struct WriteCase {
   const char* data;
   std::string after;
 };
+
+// Tests and their parameter print under the case's name.
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RegistryWrite : public RegistryFixture, public ::testing::WithParamInterface<WriteCase> {};
 
@@ -383,6 +402,11 @@ struct WriteFailureCase {
   bool diskFull;
   RegResult code;
 };
+
+// Tests and their parameter print under the case's name.
+void PrintTo(const WriteFailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RegistryWriteFailure : public RegistryFixture,
                              public ::testing::WithParamInterface<WriteFailureCase> {};

@@ -1,6 +1,7 @@
 #include "tools/kvsim_cli.h"
 
 #include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/adapter_text.h"
 #include "diaglib/sim/station/station_files.h"
 #include "diaglib/sim/station/text_values.h"
@@ -87,6 +88,11 @@ int Fault(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       return kBadUsage;
     }
     adapter.faults.push_back(fault);
+    // Checked against this adapter's chip before anything is written.
+    if (std::string problem = kvsim::ValidateAdapter(adapter); !problem.empty()) {
+      err << "kvsim fault: " << problem << "\n";
+      return kBadUsage;
+    }
   }
   if (!kvsim::ReplaceStationDesc(args[1], desc, &error)) {
     err << "kvsim fault: " << error << "\n";

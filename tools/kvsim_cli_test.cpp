@@ -135,6 +135,8 @@ TEST(Kvsim, BadUsageIsRefused) {
       {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
       {{"init"}, 2, "missing station directory"},
       {{"init", st, "--os", "ten"}, 2, "bad value \"ten\" for --os"},
+      {{"init", st, "--os", "4294967296.1"}, 2, "bad value \"4294967296.1\" for --os"},
+      {{"init", st, "--os", "10.99999999999"}, 2, "bad value \"10.99999999999\" for --os"},
       {{"init", st, "--ac", "2"}, 2, "bad value \"2\" for --ac"},
       {{"init", st, "--battery", "101"}, 2, "bad value \"101\" for --battery"},
       {{"init", st, "--adapter"}, 2, "--adapter needs a value"},
@@ -192,6 +194,40 @@ TEST(Kvsim, FaultsAreAddedShownAndCleared) {
   EXPECT_EQ(out.find("Fault: "), std::string::npos) << out;
 }
 
+// A fault is held to the same rules as an adapter SPEC, against the adapter's own chip, and a
+// refused one leaves the station as it was.
+TEST(Kvsim, FaultsAreCheckedAgainstTheirAdapter) {
+  TempDir tmp;
+  const std::string st = tmp / "st";
+  ASSERT_EQ(Kvsim({"init", st, "--adapter", "chip=KVL3360", "--adapter", "chip=KVL3330vA"}).code,
+            0);
+  struct Case {
+    const char* adapter;
+    const char* fault;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1", "transfer,dir=read,dir=write", 2, "\"dir\" is given twice"},
+      {"1", "transfer,count=2,at=3,count=4", 2, "\"count\" is given twice"},
+      {"1", "efuse-unburnable,pos=100", 2, "positions 0 to 255"},
+      {"1", "efuse-unburnable,pos=F0-100,bits=01", 2, "positions 0 to 255"},
+      {"0", "efuse-unburnable,pos=800", 2, "positions 0 to 2047"},
+      {"1", "efuse-unburnable,pos=FF", 0, ""},
+      {"0", "efuse-unburnable,pos=7FF", 0, ""},
+      {"1", "efuse-unburnable,bits=80", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string before = Kvsim({"show", st}).out;
+    const Outcome run = Kvsim({"fault", st, c.adapter, c.fault});
+    EXPECT_EQ(run.code, c.code) << c.fault << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.fault << ": " << run.err;
+    if (c.code != 0) {
+      EXPECT_EQ(Kvsim({"show", st}).out, before) << c.fault;
+    }
+  }
+}
+
 TEST(Kvsim, ShowReportsABrokenStationWithFileAndProblem) {
   TempDir tmp;
   const std::string st = tmp / "st";
@@ -202,6 +238,17 @@ TEST(Kvsim, ShowReportsABrokenStationWithFileAndProblem) {
   EXPECT_EQ(run.err, "kvsim show: " + st +
                          "/adapters/0/efuse.bin: the image holds 1024 bytes, the chip needs "
                          "2048\n");
+}
+
+TEST(Kvsim, ShowNamesTheBrokenHostProfileWithItsPlace) {
+  TempDir tmp;
+  const std::string st = tmp / "st";
+  ASSERT_EQ(Kvsim({"init", st, "--adapter", "chip=KVL3360"}).code, 0);
+  tmp.Write("st/host.json", "{\n  \"windows64\": true,\n}\n");
+  const Outcome run = Kvsim({"show", st});
+  EXPECT_NE(run.out.find("Host: " + st + "/host.json: not valid JSON (line 3, column 1)\n"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

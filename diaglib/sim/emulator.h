@@ -9,10 +9,12 @@
 // Look inside an adapter (station->adapter(i)):
 //   WithChip([](kvsim::Chip& chip) { ... chip.Peek(kvsim::Space::kPla, 0xE612, bytes) ... })
 //   WithChip([](kvsim::Chip& chip) { ... chip.Find<kvsim::PatchRam>()->writes() ... })
-//     (blocks/: PatchRam, BreakpointRegisters, PowerManagement, LedRegister, ResetControl)
+//     (blocks/: PatchRam, BreakpointRegisters, PowerManagement, LedRegister, ResetControl,
+//      FlashController: protocol_errors(), part())
 //   WithMedia([](kvsim::AdapterMedia& m) { ... m[kvsim::Medium::kEfuse].bytes() ... })
 //   stats()          transfers, bytes, largest transfer, modelled device time
-//   AddFault(fault)  transfer faults and unplugging (ParseFaultSpec), Unplug(), Replug()
+//   AddFault(fault)  transfer faults and unplugging, eFuse, busy and flash faults
+//                    (ParseFaultSpec), Unplug(), Replug()
 //   SetCablePlugged, diagnostic_mode(), programming_mode(), phy_access()
 #ifndef KVSIM_EMULATOR_H
 #define KVSIM_EMULATOR_H

@@ -5,7 +5,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 #include "launcher/resources.h"
 #include "launcher/result_log.h"
@@ -47,6 +50,47 @@ QString ExpectedResultDialog(const QString& logPath) {
   return "icon 1006 | USB Ethernet adapter: FW upgrade Failed!";
 }
 
+#ifdef KV_KVSIM_PATH
+// Runs `program` with `arguments` (no shell) and fails the test unless it ends with 0.
+void RunToSuccess(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  QVERIFY2(process.waitForFinished(300000), qPrintable(program));
+  QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+           qPrintable(program + ": " + QString::fromUtf8(process.readAll())));
+}
+
+// The restarts the device console tool made of adapter `n` of `station`.
+quint64 Restarts(const QString& station, int n) {
+  QFile file(QStringLiteral("%1/adapters/%2/restart.count").arg(station).arg(n));
+  quint64 count = 0;
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() >= static_cast<qsizetype>(sizeof count)) {
+      std::memcpy(&count, bytes.constData(), sizeof count);
+    }
+  }
+  return count;
+}
+
+// Shows the result dialog of one press of the button, as an end user would, in `tree`.
+QString PressUpgrade(const QString& tree) {
+  LauncherSettings settings;
+  settings.baseDir = tree;
+  settings.host.currentDir = tree.toStdString();
+  settings.host.powerSupplyRoot = (tree + "/no-power-supply-class").toStdString();
+  settings.suspendPause = std::chrono::milliseconds(0);
+  ModalAnswerer answerer;
+  answerer.Queue(QMessageBox::Ok);  // "This change is irreversible..."
+  answerer.Queue(QMessageBox::Ok);  // the result dialog
+  CUpgradeDlg dlg(settings);
+  dlg.show();
+  QTest::mouseClick(dlg.findChild<QPushButton*>(QString::number(kIdcFwUpgrade)), Qt::LeftButton);
+  return answerer.seen().isEmpty() ? QString() : answerer.seen().last();
+}
+#endif
+
 }  // namespace
 
 class InstalledTreeTest : public QObject {
@@ -64,6 +108,8 @@ class InstalledTreeTest : public QObject {
     QTest::addColumn<bool>("executable");
     QTest::newRow("launcher") << "Tarnwick" << true;
     QTest::newRow("tool") << "x64/patch64" << true;
+    QTest::newRow("restart tool") << "x64/devcon64" << true;
+    QTest::newRow("restart tool, 32-bit host") << "x64/devcon32" << true;
 #ifdef KV_HAVE_KVLDIAG
     QTest::newRow("emulated library") << "x64/libkvldiag.so" << false;
 #endif
@@ -106,6 +152,32 @@ class InstalledTreeTest : public QObject {
     if (program.startsWith("x64/")) {
       QVERIFY2(listing.contains(InTree("x64/libkvldiag.so")), qPrintable(listing));
     }
+#endif
+  }
+
+  // A tree installed afresh, with a station beside the launcher: the run the launcher starts
+  // works on that station and restarts its adapter through the tree's own device console tool.
+  void installedTreeRestartsTheAdapterOfItsStation() {
+#ifndef KV_KVSIM_PATH
+    QSKIP("kvsim and devcon64 are not built");
+#else
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    RunToSuccess(QStringLiteral(KV_CMAKE_COMMAND),
+                 {"--install", QStringLiteral(KV_BUILD_DIR), "--prefix", prefix.path()});
+    QVERIFY(QFileInfo(prefix.filePath("x64/devcon64")).isExecutable());
+    const QString station = prefix.filePath("sim");
+    RunToSuccess(QStringLiteral(KV_KVSIM_PATH), {"init", station, "--adapter", "chip=KVL3330vA"});
+
+    const QString shown = PressUpgrade(prefix.path());
+    QVERIFY2(shown.startsWith("dialog 151 Tarnwick Tool | "), qPrintable(shown));
+    QCOMPARE(Restarts(station, 0), quint64{1});
+    QFile log(prefix.filePath("x64/patch.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY2(!text.contains("Reset adapter error!"), text.constData());
+    // No second station appeared beside the tool.
+    QVERIFY(!QFileInfo::exists(prefix.filePath("x64/sim")));
 #endif
   }
 

@@ -24,8 +24,14 @@ struct Shown {
   QString icons;
 };
 
+Shown RunDialog(const LauncherSettings& settings);
+
 Shown RunDialog(const LauncherTree& tree) {
-  CDisableSettingDlg dlg(tree.Settings());
+  return RunDialog(tree.Settings());
+}
+
+Shown RunDialog(const LauncherSettings& settings) {
+  CDisableSettingDlg dlg(settings);
   dlg.OnInitDialog();
   Shown shown;
   shown.text = dlg.findChild<QLabel*>("message")->text();
@@ -191,8 +197,46 @@ class RunLoopTest : public QObject {
     tree.SetRunLog(1, LogWithRecord("0x00"), subdir);
     QCOMPARE(RunDialog(tree).text, kSuccess);
     const QString dir = QFileInfo(tree.Path(subdir)).canonicalFilePath();
-    QCOMPARE(tree.Runs(subdir), QStringList{program + " args=0 cwd=" + dir});
+    QCOMPARE(tree.Runs(subdir),
+             QStringList{program + " args=0 cwd=" + dir + " sim=" + tree.Path("station")});
     QCOMPARE(tree.Runs(subdir == "x64" ? "x86" : "x64"), QStringList());
+  }
+
+  // The tool works on the station the launcher answers from, named by its absolute path, whatever
+  // the launcher's own environment says; without one it makes its default station.
+  void handsItsStationToTheTool_data() {
+    QTest::addColumn<QString>("kvlSim");  // the launcher's $KVL_SIM; empty: unset
+    QTest::addColumn<bool>("ownSimFolder");
+    QTest::addColumn<QString>("handed");  // relative to the launcher's folder; "-": none
+    QTest::newRow("relative KVL_SIM") << "stations/a" << true << "stations/a";
+    QTest::newRow("named station missing") << "gone" << false << "gone";
+    QTest::newRow("sim of the launcher's folder") << "" << true << "sim";
+    QTest::newRow("no station at all") << "" << false << "-";
+  }
+
+  void handsItsStationToTheTool() {
+    QFETCH(QString, kvlSim);
+    QFETCH(bool, ownSimFolder);
+    QFETCH(QString, handed);
+    LauncherTree tree;
+    if (ownSimFolder) {
+      tree.Write("sim/host.json", "{}");
+      tree.Write("stations/a/host.json", "{}");
+    }
+    tree.SetRunLog(1, LogWithRecord("0x00"));
+    LauncherSettings settings = tree.Settings();
+    settings.host.kvlSim.reset();
+    if (!kvlSim.isEmpty()) {
+      settings.host.kvlSim = kvlSim.toStdString();
+    }
+    // What the launcher's process inherited must not reach the tool.
+    qputenv("KVL_SIM", tree.Path("elsewhere").toUtf8());
+    RunDialog(settings);
+    qunsetenv("KVL_SIM");
+    const QStringList runs = tree.Runs();
+    QCOMPARE(runs.size(), 1);
+    const QString expected = handed == "-" ? handed : tree.Path(handed);
+    QVERIFY2(runs.at(0).endsWith(" sim=" + expected), qPrintable(runs.at(0)));
   }
 
   // The tool's standard output goes nowhere and its standard input is empty: a chatty tool, or

@@ -6,8 +6,9 @@
 //   neither      patch.log is left as it is (a run that never got to write its log);
 //   stdout.bytes write that many bytes to standard output;
 //   stdin.read   read standard input to its end first.
-// Each run appends "<program name> args=<count> cwd=<directory>" to runs.txt.
+// Each run appends "<program name> args=<count> cwd=<directory> sim=<$KVL_SIM or ->" to runs.txt.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -39,13 +40,18 @@ void FloodStandardOutput() {
   std::fflush(stdout);
 }
 
+const char* StationNamed() {
+  const char* sim = std::getenv("KVL_SIM");
+  return sim != nullptr ? sim : "-";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int run = CountLines("runs.txt") + 1;
   std::ofstream("runs.txt", std::ios::app)
       << fs::path(argv[0]).filename().string() << " args=" << argc - 1
-      << " cwd=" << fs::current_path().string() << "\n";
+      << " cwd=" << fs::current_path().string() << " sim=" << StationNamed() << "\n";
 
   if (fs::exists("stdin.read")) {
     std::string ignored;

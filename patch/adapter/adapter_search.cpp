@@ -118,11 +118,11 @@ uint32_t MPGetAdapterInfo(IoRequest* context, uint32_t deviceIndex) {
       Report(context, DBG_TRACE, 0, "<==== MPGetAdapterInfo\n");
       return 1;
     }
+    DeviceWait(context, kRetryWaitMs);
     Report(context, DBG_INFO, 0, " Adapter %d Get Info %d time(s)...\n", deviceIndex, failures);
     if (failures == kAdapterInfoAttempts) {
       return 0;
     }
-    DeviceWait(context, kRetryWaitMs);
   }
 }
 

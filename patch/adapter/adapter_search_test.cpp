@@ -217,7 +217,10 @@ TEST(MPGetAdapterInfo, AsksFiveTimesBeforeGivingUp) {
       run.sim(0).Unplug();
     }
     StdoutCapture console;
+    run.context()->QuickWaitedMs = 0;
     EXPECT_EQ(MPGetAdapterInfo(run.context(), 0), unplugged ? 0u : 1u);
+    // A second's wait after each failed call, the fifth included.
+    EXPECT_EQ(run.context()->QuickWaitedMs, unplugged ? 5000u : 0u);
     const std::string log = run.Log();
     if (unplugged) {
       EXPECT_NE(log.find("MPGetAdapterInfo ====>\n Adapter 0 Get Info 1 time(s)...\n"),

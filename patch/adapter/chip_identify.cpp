@@ -17,13 +17,12 @@ uint32_t ReadBcdDevice(IoRequest* context, Adapter* adapter) {
     uint32_t value = 0;
     if (API_ReadbcdDevice(&adapter->Device, &value) != 0) {
       context->BcdDevice = value;
+      adapter->BcdDevice = value;
       Report(context, DBG_TRACE, 0, "bcdDevice = %08X\n", value);
       return 0;
     }
     Report(context, DBG_ALWAYS, 0, "Get bcd Device fail! Count = %x\n", attempt);
-    if (attempt < kIdentifyAttempts) {
-      DeviceWait(context, kRetryWaitMs);
-    }
+    DeviceWait(context, kRetryWaitMs);
   }
   Report(context, DBG_ALWAYS, kColorRed, "Can not Get bcd device!!!\n");
   return E_PG_API_BCDDEVICE;
@@ -99,9 +98,7 @@ uint32_t ReadChipType(IoRequest* context, Adapter* adapter) {
     }
     Report(context, DBG_ALWAYS, kColorYellow, "Get chip type fail! Count = %x TCRValue = 0x%X\n",
            attempt, read.value);
-    if (attempt < kIdentifyAttempts) {
-      DeviceWait(context, kRetryWaitMs);
-    }
+    DeviceWait(context, kRetryWaitMs);
   }
   Report(context, DBG_ALWAYS, kColorYellow, "Can not Get TCR!!! \n");
   return E_PG_NOT_SUPPORT_NIC;

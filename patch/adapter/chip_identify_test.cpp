@@ -146,6 +146,27 @@ TEST(IdentifyChip, TcrReadFailingTwiceIsRetried) {
   EXPECT_EQ(log.find("Count = 4"), std::string::npos);
 }
 
+// Every failed try waits a second before the next one or before giving up, the last included.
+TEST(IdentifyChip, EveryFailedTryWaits) {
+  struct Case {
+    const char* name;
+    const char* fault;
+    uint32_t waitedMs;
+  };
+  const Case cases[] = {
+      {"TCR read fails twice", "transfer,dir=read,space=pla,addr=E612,count=2", 2000},
+      {"TCR never readable", "transfer,dir=read,space=pla,addr=E612,count=ever", 5000},
+  };
+  for (const Case& c : cases) {
+    StationRun run({"chip=KVL3330vA"});
+    run.AddFault(0, c.fault);
+    Adapter adapter = OpenAdapter(0);
+    run.context()->QuickWaitedMs = 0;
+    Identify(run, adapter);
+    EXPECT_EQ(run.context()->QuickWaitedMs, c.waitedMs) << c.name;
+  }
+}
+
 TEST(IdentifyChip, RefusalsGiveTheirCodes) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 #include "patch/adapter/component_check.h"
 
 #include "patch/eeprom/eeprom_type.h"
+#include "patch/flash/flash_info.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/not_built.h"
 
@@ -21,7 +22,11 @@ bool NeedsEeprom(const IoRequest& context) {
 
 // Identifies the flash; sets FlashDetected when one answers.
 uint32_t DetectFlash(IoRequest* context, Adapter* adapter) {
-  return ReportNotBuilt(context, adapter, "Flash identification");
+  const uint32_t result = GetFlashInfo(context, adapter);
+  if (result == 0) {
+    context->Flash.FlashDetected = 1;
+  }
+  return result;
 }
 
 // Checks that an EEPROM answers; sets the EEPROM's present flag when one does.

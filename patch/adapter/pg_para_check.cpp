@@ -2,8 +2,8 @@
 
 #include "patch/adapter/chip_profile.h"
 #include "patch/adapter/chip_tested.h"
+#include "patch/autoload/mac_sources.h"
 #include "patch/device/op_trace.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -27,12 +27,16 @@ uint32_t CheckTestState(IoRequest* context, Adapter* adapter) {
 // The node ID from a map or text file, when one of those sources was chosen.
 uint32_t WriteNodeIdFromFile(IoRequest* context, Adapter* adapter) {
   if (context->Flags.MacFromMap != 0) {
-    uint32_t result = ReportNotBuilt(context, adapter, "Node ID from the map file");
-    Report(context, DBG_ALWAYS, 0, "Write NodeId From Map File Fail !!!\n");
+    const uint32_t result = GetInfoFromMap(context, adapter);
+    if (result != 0) {
+      Report(context, DBG_ALWAYS, 0, "Write NodeId From Map File Fail !!!\n");
+    }
     return result;
   }
-  uint32_t result = ReportNotBuilt(context, adapter, "Node ID from the text file");
-  Report(context, DBG_ALWAYS, 0, "Write NodeId From File Fail !!!\n");
+  const uint32_t result = GetNodeIdFromFile(context);
+  if (result != 0) {
+    Report(context, DBG_ALWAYS, 0, "Write NodeId From File Fail !!!\n");
+  }
   return result;
 }
 

@@ -7,7 +7,6 @@
 
 #include "patch/adapter/chip_profile.h"
 #include "patch/run/job_run.h"
-#include "patch/run/not_built.h"
 #include "patch/run/result_codes.h"
 
 namespace {
@@ -83,15 +82,16 @@ TEST(PgParaCheck, ChipAndOptionChecks) {
        E_PG_COMMAND_INVALID,
        "This Ethernet Controller Dose Not Support Command /wreffhs\n"},
       {"/wreffhs with support", "chip=KVL3330vA", {"/efuse", "/wreffhs"}, 0, nullptr},
-      {"node ID from the map file",
+      // The chip's map and text files are not in the folder the check runs in.
+      {"node ID from a missing map file",
        "chip=KVL3330vC",
        {"/efuse", "/mapmac"},
-       kNotBuiltResult,
+       E_PG_FILE_OPEN_ERROR,
        "Write NodeId From Map File Fail !!!\n"},
-      {"node ID from the text file",
+      {"node ID from a missing text file",
        "chip=KVL3330vC",
        {"/efuse", "/fmac"},
-       kNotBuiltResult,
+       E_PG_FILE_OPEN_ERROR,
        "Write NodeId From File Fail !!!\n"},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 #include "patch/adapter/run_info_command.h"
 
 #include "patch/adapter/adapter_search.h"
+#include "patch/flash/iso_image_tool.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/help.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -27,7 +27,7 @@ uint32_t RunInfoCommand(IoRequest* context) {
       PrintHelp(context);
       return E_PG_COMMAND_OTHER;
     case CMD_MAKE_ISO:
-      return ReportCommandNotBuilt(context, kImageCommandMissing);
+      return MakeIsoFile(context) ? E_PG_COMMAND_OTHER : E_PG_FLASH_GEN_ISO_ERROR;
     case CMD_LIST:
       return ListCommand(context);
     default:

@@ -7,13 +7,11 @@
 
 #include "patch/run/io_request.h"
 
-// Printed for information commands that are not built yet.
-inline constexpr const char* kImageCommandMissing =
-    "Installer image generation is not built yet: nothing was done.\n";
-
 // Help: prints it and returns E_PG_COMMAND_OTHER (the run is over, nothing else is done).
 // Listing (/s): searches and identifies the adapters, which prints the listing; then
 // E_PG_COMMAND_OTHER, or the search's code. The adapters found stay open for the caller.
+// Image generation (/mkiso): E_PG_COMMAND_OTHER when the image exists afterwards, else
+// E_PG_FLASH_GEN_ISO_ERROR.
 // Any command that is not an information command: 0.
 uint32_t RunInfoCommand(IoRequest* context);
 

@@ -24,8 +24,6 @@ TEST(RunInfoCommand, EachCommandGivesItsCodeAndNeverFalseSuccess) {
   const Case cases[] = {
       {CMD_HELP, 0, E_PG_COMMAND_OTHER, "\nUsage:\n\n  patch64 [/h]"},
       {CMD_HELP, 1, E_PG_COMMAND_OTHER, "\nUsage:\n\n  patch64 [/h]"},
-      {CMD_MAKE_ISO, 0, PG_FAILED, kImageCommandMissing},
-      {CMD_MAKE_ISO, 1, PG_FAILED, "nothing was done.\nWindows PG Failed\n"},
       {CMD_NONE, 1, 0, ""},
       {CMD_WRITE, 1, 0, ""},
       {CMD_READ, 0, 0, ""},

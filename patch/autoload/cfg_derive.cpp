@@ -280,19 +280,7 @@ uint32_t DeriveCfgItems(IoRequest* context, Adapter* adapter, CfgReadState& stat
   return 0;
 }
 
-uint32_t EepromCfgLanConfiguration(IoRequest* context, Adapter* adapter, CfgReadState& state) {
-  const uint8_t version = context->HwSuppLanCfgVer;
-  if (version == 2 && adapter->ChipPackagingVer > 3) {
-    const bool wakeAsked =
-        state.lanWakeEnSeen || ((context->LanCfgVal | context->LanCfgClrVal) & kLanCfgLanWake) != 0;
-    if ((wakeAsked && !state.spiFlashEnSeen) ||
-        (state.spiFlashEnSeen && !state.lanWakeEnSeen && context->Flags.LanCfgGiven == 0)) {
-      Report(context, DBG_ALWAYS, kColorRed,
-             "#%d Please check SPI_LASH_EN and LAN_WAKE_EN in configuration file!!!\n",
-             adapter->NicIndex);
-      return E_PG_CHECK_CFG_FILE;
-    }
-  }
+void KeepLanItemsFromBits(IoRequest* context, CfgReadState& state) {
   const uint32_t on = context->LanCfgVal;
   if ((on & kLanCfgLanDisable) != 0) {
     Keep(state, ItemId::LanDis, 1);
@@ -303,17 +291,10 @@ uint32_t EepromCfgLanConfiguration(IoRequest* context, Adapter* adapter, CfgRead
   if ((on & kLanCfgLanWake) != 0) {
     Keep(state, ItemId::LanWakeEn, 1);
   }
-  if (version == 1 && (on != 0 || context->Flags.GptLow != 0)) {
-    if (ConfigItem* item = Cfg(state, ItemId::GpioPatch)) {
-      KeepItem(*item, kGpioPatchRecord);
-    }
-  }
-  if (version == 2) {
-    uint8_t value = 0;
-    value = static_cast<uint8_t>(value | ((on & kLanCfgLanWake) != 0 ? 0x02 : 0));
-    value = static_cast<uint8_t>(value | ((on & kLanCfgSpiFlashEn) != 0 ? 0x08 : 0));
-    Keep(state, ItemId::SpiFlashLanWakeEn, value);
-  }
+}
+
+void AddLanLineClearBits(IoRequest* context, CfgReadState& state) {
+  const uint32_t on = context->LanCfgVal;
   struct Clear {
     bool seen;
     ItemId id;
@@ -327,6 +308,35 @@ uint32_t EepromCfgLanConfiguration(IoRequest* context, Adapter* adapter, CfgRead
       context->LanCfgClrVal |= clear.bit;
     }
   }
+}
+
+uint32_t EepromCfgLanConfiguration(IoRequest* context, Adapter* adapter, CfgReadState& state) {
+  const uint8_t version = context->HwSuppLanCfgVer;
+  if (version == 2 && adapter->ChipPackagingVer > 3) {
+    const bool wakeAsked =
+        state.lanWakeEnSeen || ((context->LanCfgVal | context->LanCfgClrVal) & kLanCfgLanWake) != 0;
+    if ((wakeAsked && !state.spiFlashEnSeen) ||
+        (state.spiFlashEnSeen && !state.lanWakeEnSeen && context->Flags.LanCfgGiven == 0)) {
+      Report(context, DBG_ALWAYS, kColorRed,
+             "#%d Please check SPI_LASH_EN and LAN_WAKE_EN in configuration file!!!\n",
+             adapter->NicIndex);
+      return E_PG_CHECK_CFG_FILE;
+    }
+  }
+  KeepLanItemsFromBits(context, state);
+  const uint32_t on = context->LanCfgVal;
+  if (version == 1 && (on != 0 || context->Flags.GptLow != 0)) {
+    if (ConfigItem* item = Cfg(state, ItemId::GpioPatch)) {
+      KeepItem(*item, kGpioPatchRecord);
+    }
+  }
+  if (version == 2) {
+    uint8_t value = 0;
+    value = static_cast<uint8_t>(value | ((on & kLanCfgLanWake) != 0 ? 0x02 : 0));
+    value = static_cast<uint8_t>(value | ((on & kLanCfgSpiFlashEn) != 0 ? 0x08 : 0));
+    Keep(state, ItemId::SpiFlashLanWakeEn, value);
+  }
+  AddLanLineClearBits(context, state);
   if ((context->LanCfgVal | context->LanCfgClrVal) != 0) {
     return CheckLanCfg(context, adapter);
   }

@@ -12,6 +12,12 @@
 // configuration step).
 uint32_t DeriveCfgItems(IoRequest* context, Adapter* adapter, CfgReadState& state);
 
+// The LAN-configuration steps both media share: LAN_DIS, LINK_OK and LAN_WAKE_EN kept for
+// the bits of LanCfgVal, and the bits to clear for a LAN_DIS, LINK_OK or LAN_WAKE_EN line that
+// turns off what the chip has on.
+void KeepLanItemsFromBits(IoRequest* context, CfgReadState& state);
+void AddLanLineClearBits(IoRequest* context, CfgReadState& state);
+
 // The EEPROM's LAN-configuration step: LAN_DIS, LINK_OK, LAN_WAKE_EN, GPIO_PATCH and
 // SPI_FLASH_LAN_WAKE_EN from the LAN bits, the bits to clear, then the LAN check.
 uint32_t EepromCfgLanConfiguration(IoRequest* context, Adapter* adapter, CfgReadState& state);

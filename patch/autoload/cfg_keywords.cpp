@@ -5,7 +5,6 @@
 #include <string>
 
 #include "patch/adapter/lan_cfg_check.h"
-#include "patch/adapter/tool_version.h"
 #include "patch/autoload/cfg_line.h"
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/item_defaults.h"

@@ -1,12 +1,16 @@
 #include "patch/autoload/cfg_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
 #include "patch/autoload/cfg_derive.h"
 #include "patch/autoload/cfg_keywords.h"
 #include "patch/autoload/cfg_line.h"
+#include "patch/autoload/cfg_lock.h"
 #include "patch/autoload/eeprom_items.h"
+#include "patch/autoload/node_id.h"
 #include "patch/autoload/text_file.h"
 #include "patch/device/op_trace.h"
 #include "patch/run/command_codes.h"
@@ -86,10 +90,44 @@ uint32_t MissingVersion(IoRequest* context, Adapter* adapter) {
   return E_PG_CONFIG_VERSION_MISMATCH;
 }
 
+bool Exists(const char* path) {
+  return path != nullptr && ::access(path, F_OK) == 0;
+}
+
+bool CfgFilesExist(const IoRequest& context) {
+  return Exists(context.CfgFileName) &&
+         (context.Flags.MacFromNodeIdFile == 0 || Exists(context.NodeIdCfgFileName));
+}
+
+// The node ID a run allocates must have a successor: one that wraps round would hand out
+// node IDs again that were handed out before.
+uint32_t CheckPoolLeft(IoRequest* context, const CfgReadState& state) {
+  const ConfigItem* item = FindItem(state.cfg, ItemId::NodeId);
+  if (!CfgAllocates(*context) || context->Flags.MacUnchanged != 0 || item == nullptr ||
+      item->Valid == 0 || item->DataLength < 6) {
+    return 0;
+  }
+  NodeIdBytes nodeId{};
+  std::copy_n(item->Data.begin(), nodeId.size(), nodeId.begin());
+  if (!NodeIdPoolUsedUp(nodeId)) {
+    return 0;
+  }
+  Report(context, DBG_ALWAYS, kColorRed, "Failed: No NODEID left after this one\n");
+  Report(context, DBG_ALWAYS, kColorRed, "Please check the NODEID of %s\n", state.fileName);
+  return E_PG_FORMAT_MISMATCH;
+}
+
 uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& medium) {
   if ((context->PgTarget & medium.targetBit) == 0) {
     Report(context, DBG_ALWAYS, kColorRed, "%s", medium.notTargetMessage);
     return E_PG_NOT_SUPPORT_MODE;
+  }
+  // Held until the write-back, so that no other run allocates the same node ID meanwhile.
+  // A missing file is reported by its read below.
+  if (CfgAllocates(*context) && CfgFilesExist(*context) && !AcquireCfgLocks(context)) {
+    Report(context, DBG_ALWAYS, kColorRed, "Can't lock %s !!\n",
+           context->CfgFileName != nullptr ? context->CfgFileName : "");
+    return E_PG_FILE_OPEN_ERROR;
   }
   CfgReadState state;
   state.medium = &medium;
@@ -111,7 +149,10 @@ uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& med
   if (!state.versionSeen) {
     return MissingVersion(context, adapter);
   }
-  return DeriveCfgItems(context, adapter, state);
+  if (uint32_t result = DeriveCfgItems(context, adapter, state); result != 0) {
+    return result;
+  }
+  return CheckPoolLeft(context, state);
 }
 
 // EEPROM bytes 2-7, as the content parse read them; all 0xFF is no node ID.
@@ -164,7 +205,12 @@ void ReportCfgLineError(const IoRequest* context, const Adapter* adapter, const 
 
 uint32_t ReadCfgTable(IoRequest* context, Adapter* adapter, const CfgMedium& medium) {
   OpTrace trace(context, adapter, medium.traceName);
-  return ReadCfgFiles(context, adapter, medium);
+  const uint32_t result = ReadCfgFiles(context, adapter, medium);
+  if (result != 0) {
+    // Nothing will be written back.
+    ReleaseCfgLocks(context);
+  }
+  return result;
 }
 
 const CfgMedium& EepromCfgMedium() {

@@ -57,7 +57,10 @@ struct CfgReadState {
 };
 
 // Reads the CFG file (the /cpcfg file when given) into the medium's CFG table, which must be
-// initialised, with the NIC table filled from the chip. 0 or a PgResult code.
+// initialised, with the NIC table filled from the chip. 0 or a PgResult code. A /w run takes
+// the allocation locks of its files first (cfg_lock.h) and keeps them when the read succeeds,
+// until the write-back (cfg_write_back.h) or the end of the adapter job; a node ID whose
+// successor would wrap round is refused, since the pool is then used up.
 uint32_t ReadCfgTable(IoRequest* context, Adapter* adapter, const CfgMedium& medium);
 
 // The EEPROM medium. /manchg takes the node ID from bytes 2-7 of EepromImage, which the

@@ -295,3 +295,21 @@ TEST_F(CfgReaderTest, ManchgKeepsTheChipsNodeId) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CfgReaderTest, LanDisableLineKeepsTheLanItemsAndTheGpioPatch) {
+  UseChip(k3330vB);
+  ASSERT_EQ(Read(kNodeId + "LAN_DIS = 01\n" + kVersion), 0u) << Console();
+  EXPECT_EQ(Data(ItemId::LanDis), Bytes{0x01});
+  EXPECT_EQ(Data(ItemId::GpioPatch), (Bytes{0x00, 0x00, 0x00, 0x00, 0x00, 0xD8, 0x84, 0x00}));
+
+  // Turning off what the chip has on asks for it to be cleared.
+  UseChip(k3330vB);
+  KeepItemByte(NicItem(ItemId::LinkOk), 1);
+  ASSERT_EQ(Read(kNodeId + "LINK_OK = 00\n" + kVersion), 0u) << Console();
+  EXPECT_EQ(Context().LanCfgClrVal & 0x04, 0x04u);
+  EXPECT_EQ(Data(ItemId::LinkOk), Bytes{});
+}
+
+}  // namespace

@@ -38,8 +38,12 @@ class CfgReaderTest : public ProfileTest {
     ASSERT_EQ(Setup(*adapter_), 0u) << Console();
     cfgPath_ = (dir_.Path() / "chip.cfg").string();
     nodeIdPath_ = (dir_.Path() / "NodeID.cfg").string();
+    bakPath_ = (dir_.Path() / "chip.bak").string();
+    nodeIdBakPath_ = (dir_.Path() / "NodeID.bak").string();
     Context().CfgFileName = cfgPath_.c_str();
+    Context().BakFileName = bakPath_.c_str();
     Context().NodeIdCfgFileName = nodeIdPath_.c_str();
+    Context().NodeIdBakFileName = nodeIdBakPath_.c_str();
     InitItemTable(Cfg());
     InitItemTable(Nic());
   }
@@ -54,6 +58,14 @@ class CfgReaderTest : public ProfileTest {
   }
 
   void WriteNodeIdFile(const std::string& text) { dir_.Write("NodeID.cfg", text); }
+  // Reads what is in the CFG file now, without writing it.
+  uint32_t ReadAgain() {
+    StdoutCapture capture;
+    InitItemTable(Cfg());
+    const uint32_t result = SetEepromTableFromCfg(&Context(), adapter_);
+    console_ = capture.Text();
+    return result;
+  }
 
   ItemTable Cfg() { return EepromCfgItems(Context().Eeprom); }
   ItemTable Nic() { return EepromNicItems(Context().Eeprom); }
@@ -70,6 +82,8 @@ class CfgReaderTest : public ProfileTest {
   TempDir dir_;
   std::string cfgPath_;
   std::string nodeIdPath_;
+  std::string bakPath_;
+  std::string nodeIdBakPath_;
   Adapter* adapter_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 
 #include "patch/autoload/config_item.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/autoload/version_record.h"
 #include "patch/run/io_request.h"
 
 enum class RecordMeaning : uint8_t {
@@ -27,7 +28,7 @@ std::span<const AcceptedAddresses> AcceptedRecordTables();
 // Takes `record` (from a walk of content of the chip of `context`) into `nic`; a version
 // record also fills `version`. Sets data, byte flags, length and presence of the item.
 RecordMeaning DecodeContentRecord(const IoRequest& context, const DecodedRecord& record,
-                                  const ItemTable& nic, struct ContentVersion& version,
+                                  const ItemTable& nic, ContentVersion& version,
                                   bool& versionFound);
 
 // Places `data` into `item` from `offset` on (bytes beyond the item are left out), marks

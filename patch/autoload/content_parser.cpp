@@ -35,7 +35,8 @@ void ShowRecord(const Walk& w, uint32_t position, RecordKind kind, uint32_t size
   if (!ShowRecords(*w.context)) {
     return;
   }
-  if (const char* trace = RecordKindTrace(kind); trace[0] != '\0') {
+  const bool ownDash = kind == RecordKind::DashOcpAccessV2 && w.medium.dashTrace != nullptr;
+  if (const char* trace = ownDash ? w.medium.dashTrace : RecordKindTrace(kind); trace[0] != '\0') {
     Report(w.context, DBG_ALWAYS, 0, "%s", trace);
   }
   if (kind == RecordKind::InvalidCommand || kind == RecordKind::EndOfAutoload) {
@@ -253,6 +254,7 @@ constexpr ContentParserMedium kEepromParserMedium{
     .versionNewerResult = E_PG_EEPROM_VERSION_NEWER,
     .nchkctStepsOver = false,
     .testModeRepairs = true,
+    .dashTrace = nullptr,
     .decodeOwn = nullptr,
 };
 

@@ -37,6 +37,7 @@ struct ContentParserMedium {
   uint32_t versionNewerResult;   // E_PG_EEPROM_VERSION_NEWER
   bool nchkctStepsOver;          // /nchkct steps over records it does not recognise
   bool testModeRepairs;          // /testmode repairs as /rec does
+  const char* dashTrace;         // the DASH OCP trace with /swinfo; null: the common text
   // Records only this medium knows (or null): Item, Accepted or NotRecognised.
   RecordMeaning (*decodeOwn)(const IoRequest& context, const DecodedRecord& record,
                              const ItemTable& nic);

@@ -201,6 +201,7 @@ TEST(SWAutoload, ItsFailureIsWhatLeavingProgrammingModeReturns) {
   EXPECT_EQ(nic.adapter().HandleOpen, 0u);
 }
 
+// IC code 8 (KVL3330vBseries) takes the reset only after its enable bit in USB 0xD81C is set.
 TEST(SWReset, EachFamilySetsItsResetBitAndClosesTheAdapter) {
   for (const char* spec : {"chip=KVL3320B", "chip=KVL3330vA", "chip=KVL3330vBseries",
                            "chip=KVL3330vC", "chip=KVL3330BvA", "chip=KVL3360"}) {

@@ -29,6 +29,7 @@ class EmulatedNic {
     uint32_t bcd = 0;
     EXPECT_NE(API_ReadbcdDevice(&a.Device, &bcd), 0u);
     context_->BcdDevice = bcd;
+    a.BcdDevice = bcd;
     Identify(a, bcd == 0x0100 || bcd == 0x0200);
   }
   ~EmulatedNic() { std::fclose(log_); }

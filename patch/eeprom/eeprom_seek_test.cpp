@@ -36,7 +36,7 @@ class EepromSeekTest : public ::testing::Test {
   // may be larger than the part, as a wrapping word index would make it look.
   static ContentImage Container(size_t imageBytes) {
     ContentImage image(imageBytes, 0);
-    image.Put({0x29, 0x81, 0x00, 0xE0, 0x4C, 0x36, 0x00, 0x01});
+    image.Put({0x29, 0x81, 0x02, 0xC5, 0xA1, 0x36, 0x00, 0x01});
     return image;
   }
 

@@ -22,6 +22,8 @@ struct EfuseTable {
   // address registers are loaded from it afterwards.
   std::array<uint8_t, 6> NodeId;
   uint32_t NodeIdWritten;
+  // Where the record walk of an eFuse map file stopped: the map load writes up to it.
+  uint32_t EfuseMapEndOfAutoload;
   // Profile values of the chip (filled per adapter, read by the eFuse code).
   uint8_t HwSuppInternalEfuseVer;
   uint16_t EfuseSkipByte;

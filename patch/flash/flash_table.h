@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "patch/flash/flash_items.h"
+
 // Page descriptors waiting for one hardware write.
 inline constexpr uint32_t kFlashPageBatchBytes = 3964;
 // Smallest size /fhsize accepts, in KB.
@@ -41,6 +43,9 @@ struct FlashTable {
   uint32_t LegacyWaveformGiven;  // /legacywf
   std::array<uint8_t, kFlashPageBatchBytes> FlashPageBatch;
   uint8_t FlashBatchCount;
+  // Configuration items of the DASH chip: what the adapter holds, what the run writes.
+  FlashItemList FlashNicItems;
+  FlashItemList FlashCfgItems;
 };
 
 #endif  // PATCH_FLASH_FLASH_TABLE_H

@@ -108,6 +108,9 @@ uint32_t PassCount(const IoRequest* context, uint32_t osVersion) {
 bool CheckDriverInstall(IoRequest* context, bool& dateOk, uint32_t osVersion,
                         const platform::HostEnvironment& env) {
   Report(context, DBG_TRACE, 0, "CheckDriverInstall... WindowsVersion = 0x%x\n", osVersion);
+  // Decided for each adapter anew: a flag left from the previous adapter of an /all run would
+  // drive the PG-mode calls of a driver that may not offer them.
+  context->DrvSuppPgModeApi = 0;
   if (osVersion < kOsVersionXp || osVersion > kOsVersionWin10) {
     Report(context, DBG_INFO, kColorRed, "Unknown windows version \n");
     return false;

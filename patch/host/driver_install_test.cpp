@@ -136,6 +136,8 @@ TEST(DriverInstall, CatalogAndDateDecideTheOutcome) {
     context->OemIdCheck = c.oemIdCheck;
     context->DriverVersion = c.driverVersion;
     context->DriSuppPGModeVer = c.pgModeVer;
+    // As the previous adapter of an /all run may have left it: decided anew for this one.
+    context->DrvSuppPgModeApi = 1;
     bool dateOk = false;
     StdoutCapture console;
     EXPECT_EQ(CheckDriverInstall(context.get(), dateOk, c.os, host.env()), c.result) << c.name;

@@ -55,6 +55,11 @@ bool GetOsVersionCode(uint32_t& code, const platform::HostEnvironment& env) {
   return true;
 }
 
+std::string HostProfileProblem(const platform::HostEnvironment& env) {
+  const platform::HostLookup lookup = platform::LookUpHost(env);
+  return lookup.source == platform::HostSource::kError ? lookup.error : std::string();
+}
+
 bool IsWindows64(const platform::HostEnvironment& env) {
   return platform::QueryWindows64(env).is64;
 }

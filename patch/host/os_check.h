@@ -4,6 +4,7 @@
 #define PATCH_HOST_OS_CHECK_H
 
 #include <cstdint>
+#include <string>
 
 #include "platform/host_profile.h"
 
@@ -19,6 +20,11 @@ bool IsOsSupported(const platform::HostEnvironment& env = platform::HostEnvironm
 // OsVersion of the reported version; false (and `code` unchanged) when the query fails.
 bool GetOsVersionCode(uint32_t& code, const platform::HostEnvironment& env =
                                           platform::HostEnvironment::FromProcess());
+
+// What is wrong with the host profile the answers come from ("<file>: <problem>"); empty when
+// it reads well or there is none.
+std::string HostProfileProblem(
+    const platform::HostEnvironment& env = platform::HostEnvironment::FromProcess());
 
 // The code of a reported version, by the version table.
 uint32_t OsVersionCodeOf(uint32_t major, uint32_t minor);

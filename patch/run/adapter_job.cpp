@@ -5,9 +5,11 @@
 #include "patch/adapter/driver_version.h"
 #include "patch/adapter/internal_variables.h"
 #include "patch/adapter/pg_para_check.h"
+#include "patch/autoload/cfg_lock.h"
 #include "patch/device/borrow_sff.h"
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_mode.h"
+#include "patch/flash/pg_flash.h"
 #include "patch/host/driver_install.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/job_commands.h"
@@ -81,7 +83,7 @@ bool CheckInstallation(const Job& job) {
 // The flows are wired in with the storage work they belong to; until then each one says so
 // and fails.
 uint32_t ProgramFlash(const Job& job) {
-  return ReportNotBuilt(job.context, job.adapter, "Flash programming flow");
+  return PgFlash(job.context, job.adapter);
 }
 uint32_t ProgramEfuseFlow(const Job& job) {
   return ReportNotBuilt(job.context, job.adapter, "eFuse programming flow");
@@ -198,6 +200,9 @@ const JobCommand* SelectedCommand(const Job& job) {
 
 JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
   const Job job{context, adapter, form};
+  // The hardware check picks its TCR read by this adapter's bcdDevice, not by the last one
+  // the search identified.
+  context->BcdDevice = adapter->BcdDevice;
   if (Failed(job, SetupChipProfile(context, adapter))) {
     Report(context, DBG_ALWAYS, kColorRed, "Not Support This Adapter!!!\n");
     return Stop(job);
@@ -209,7 +214,10 @@ JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
     }
     return {JobEnd::kCommand, code};
   }
-  if (!PreparationSteps(job) || !ProgrammingSteps(job)) {
+  const bool finished = PreparationSteps(job) && ProgrammingSteps(job);
+  // A flow that stopped before its CFG write-back still holds the allocation locks.
+  ReleaseCfgLocks(context);
+  if (!finished) {
     return Stop(job);
   }
   return {JobEnd::kFinished, 0};

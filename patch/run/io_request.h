@@ -56,6 +56,7 @@ struct Adapter {
   uint32_t PCRID;
   uint8_t ChipPackagingVer;
   uint16_t BcdDevID;
+  uint32_t BcdDevice;  // as the library reported it at identification
   uint32_t UnknownChip;
   uint32_t UnsupportedRev;
   std::array<uint8_t, 12> LotCode;
@@ -172,7 +173,8 @@ struct IoRequest {
   uint8_t DriSuppPGModeVer;
   uint32_t DrvSuppPgModeApi;
   uint32_t DeviceLost;
-  uint32_t QuickWaits;  // tests: device waits keep their poll counts but take no time
+  uint32_t QuickWaits;             // tests: device waits keep their poll counts but take no time
+  mutable uint32_t QuickWaitedMs;  // tests: the time those waits would have taken
 
   uint32_t Parallel;
   uint32_t LogResult;  // /log
@@ -196,6 +198,9 @@ struct IoRequest {
   const char* NodeIdBakFileName;
   const char* UiCfgPath;       // constant text chosen by the brand
   const char* CompareCfgName;  // /cpcfg; points into the run's argument vector
+  // Locks on the files node IDs and serial numbers are allocated from, held from the CFG
+  // read to the write-back: descriptor + 1, 0 for none.
+  std::array<int32_t, 2> CfgLockHandles;
 };
 
 static_assert(std::is_trivially_copyable_v<IoRequest>, "a thread gets a byte copy");

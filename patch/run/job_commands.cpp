@@ -10,6 +10,7 @@
 #include "patch/device/guarded_access.h"
 #include "patch/device/led.h"
 #include "patch/device/patch_code.h"
+#include "patch/device/register_type.h"
 #include "patch/host/adapter_restart.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -34,26 +35,48 @@ void ShowBytes(const IoRequest* context, const uint8_t* bytes, uint32_t count, b
   }
 }
 
+// The commands show what the adapter answered, so a failed transfer must be seen as one:
+// the types that count a failure as success read and write as their retried forms here.
+uint8_t CommandRegType(uint8_t type) {
+  if (type == REG_USB_SKIP_FAIL) {
+    return REG_USB;
+  }
+  if (type == REG_PLA_SKIP_FAIL) {
+    return REG_PLA;
+  }
+  return type;
+}
+
+// A failed transfer shows no value (none was read or written) and fails the command.
+uint32_t RegisterCommandFailed(const IoRequest* context, const char* what) {
+  const OptionValues& v = context->Values;
+  Report(context, DBG_ALWAYS, kColorRed, "%s register failed: Type(0x%02X), Offset(0x%04X)\n", what,
+         v.RegType, v.RegOffset);
+  return PG_FAILED;
+}
+
 uint32_t ReadRegisterCommand(IoRequest* context, Adapter* adapter) {
   const OptionValues& v = context->Values;
   std::array<uint8_t, kRegDataSize> buffer{};
-  if (ReadRegs(context, adapter, v.RegType, v.RegOffset, buffer.data(), v.RegBytes) != 0) {
-    Report(context, DBG_ALWAYS, 0, "Read register: Type(0x%02X), Offset(0x%04X), Bytes(0x%02X)\n",
-           v.RegType, v.RegOffset, v.RegBytes);
-    ShowBytes(context, buffer.data(), v.RegBytes, true);
-  } else {
-    Report(context, DBG_ALWAYS, 0, "\n");
+  if (ReadRegs(context, adapter, CommandRegType(v.RegType), v.RegOffset, buffer.data(),
+               v.RegBytes) == 0) {
+    return RegisterCommandFailed(context, "Read");
   }
+  Report(context, DBG_ALWAYS, 0, "Read register: Type(0x%02X), Offset(0x%04X), Bytes(0x%02X)\n",
+         v.RegType, v.RegOffset, v.RegBytes);
+  ShowBytes(context, buffer.data(), v.RegBytes, true);
   return E_PG_COMMAND_OTHER;
 }
 
 uint32_t WriteRegisterCommand(IoRequest* context, Adapter* adapter) {
   const OptionValues& v = context->Values;
-  if (WriteRegs(context, adapter, v.RegType, v.RegOffset, v.RegData.data(), v.RegBytes) != 0) {
-    Report(context, DBG_ALWAYS, 0, "Write register: Type(0x%02X), Offset(0x%04X), Bytes(0x%02X)\n",
-           v.RegType, v.RegOffset, v.RegBytes);
-    ShowBytes(context, v.RegData.data(), v.RegBytes, false);
+  if (WriteRegs(context, adapter, CommandRegType(v.RegType), v.RegOffset, v.RegData.data(),
+                v.RegBytes) == 0) {
+    return RegisterCommandFailed(context, "Write");
   }
+  Report(context, DBG_ALWAYS, 0, "Write register: Type(0x%02X), Offset(0x%04X), Bytes(0x%02X)\n",
+         v.RegType, v.RegOffset, v.RegBytes);
+  ShowBytes(context, v.RegData.data(), v.RegBytes, false);
   return E_PG_COMMAND_OTHER;
 }
 
@@ -103,8 +126,7 @@ uint32_t SoftwareResetCommand(IoRequest* context, Adapter* adapter) {
 
 uint32_t DisableEnableCommand(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_ALWAYS, 0, "Disable/Enable Nic\n");
-  ResetKvnAdapter(context, adapter);
-  return E_PG_COMMAND_OTHER;
+  return ResetKvnAdapter(context, adapter) == 0 ? E_PG_COMMAND_OTHER : PG_FAILED;
 }
 
 uint32_t IdentifyCommand(IoRequest* context, Adapter* adapter) {

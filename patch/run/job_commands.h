@@ -16,7 +16,8 @@ inline constexpr uint32_t kLedBlinkWaitMs = 50;
 struct JobCommand {
   PgCommand code;
   const char* option;  // for readers and tests
-  // E_PG_COMMAND_OTHER after the command; E_PG_DEBUG_MODE for /kvndbg; the PHY window's
+  // E_PG_COMMAND_OTHER after the command; E_PG_DEBUG_MODE for /kvndbg; PG_FAILED when a
+  // register transfer or the restart failed; the PHY window's
   // code when a PHY command failed.
   uint32_t (*run)(IoRequest* context, Adapter* adapter);
 };

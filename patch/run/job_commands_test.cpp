@@ -10,6 +10,7 @@
 #include "patch/device/gphy_access.h"
 #include "patch/run/job_run.h"
 #include "patch/run/result_codes.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -72,12 +73,44 @@ TEST(JobCommands, WriteRegisterReachesTheChipAndEndsTheConsoleLineOnly) {
   EXPECT_FALSE(Contains(run.Log(), shown + "\n")) << run.Log();
 }
 
-TEST(JobCommands, FailedRegisterTransferShowsNoValuesAndStillEndsTheCommand) {
-  JobRun run({"chip=KVL3330vC"});
-  ASSERT_TRUE(run.Prepare({"/#", "0", "/rreg", "1", "E612", "2"}));
-  run.station().AddFault(0, "unplug");
-  EXPECT_EQ(run.Job(), 5u);
-  EXPECT_FALSE(Contains(run.Console(), "Read register:")) << run.Console();
+// A register command whose transfer failed shows no value and fails, also with the register
+// types that count a failed transfer as success elsewhere.
+TEST(JobCommands, FailedRegisterTransferFailsTheCommand) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* fault;
+    const char* refusedBlock;
+  };
+  const Case cases[] = {
+      {"read",
+       {"/#", "0", "/rreg", "1", "E612", "2"},
+       "transfer,dir=read,count=ever",
+       "Read register:"},
+      {"read counting failure as success",
+       {"/#", "0", "/rreg", "5", "E612", "2"},
+       "transfer,dir=read,count=ever",
+       "Read register:"},
+      {"write",
+       {"/#", "0", "/wreg", "1", "E0C0", "2", "3412"},
+       "transfer,dir=write,count=ever",
+       "Write register:"},
+      {"write counting failure as success",
+       {"/#", "0", "/wreg", "5", "E0C0", "2", "3412"},
+       "transfer,dir=write,count=ever",
+       "Write register:"},
+      {"adapter lost", {"/#", "0", "/rreg", "1", "E612", "2"}, "unplug", "Read register:"},
+  };
+  for (const Case& c : cases) {
+    JobRun run({"chip=KVL3330vC"});
+    const std::vector<uint8_t> before = run.Peek(0, kvsim::Space::kPla, 0xE0C0, 2);
+    ASSERT_TRUE(run.Prepare(c.options)) << c.name;
+    run.station().AddFault(0, c.fault);
+    EXPECT_EQ(run.Job(), uint32_t{PG_FAILED}) << c.name;
+    EXPECT_FALSE(Contains(run.Console(), c.refusedBlock)) << c.name << run.Console();
+    EXPECT_TRUE(Contains(run.Console(), " register failed: Type(")) << c.name << run.Console();
+    EXPECT_EQ(run.Peek(0, kvsim::Space::kPla, 0xE0C0, 2), before) << c.name;
+  }
 }
 
 // A PHY register written through the window reads back, on chips that read the window with
@@ -133,11 +166,14 @@ TEST(JobCommands, DebugModeRecordsItsCode) {
 }
 
 // The restart itself is the device console tool's (see the end-to-end tests); the job closes
-// the adapter for it.
-TEST(JobCommands, DisableEnableClosesTheAdapterForTheRestart) {
+// the adapter for it. Where the tool cannot be started the restart did not happen, and the
+// command fails.
+TEST(JobCommands, DisableEnableClosesTheAdapterAndFailsWithoutTheTool) {
   JobRun run({"chip=KVL3330vC"});
-  ASSERT_EQ(run.Run({"/#", "0", "/rest"}), 5u);
+  ScopedEnv path("PATH", "/nonexistent");
+  ASSERT_EQ(run.Run({"/#", "0", "/rest"}), uint32_t{PG_FAILED});
   EXPECT_TRUE(Contains(run.Console(), "Disable/Enable Nic\n"));
+  EXPECT_TRUE(Contains(run.Console(), "Reset adapter error!\n"));
   EXPECT_EQ(run.context()->Adapters[0].HandleOpen, 0u);
   EXPECT_FALSE(run.sim(0).diagnostic_mode());
 }

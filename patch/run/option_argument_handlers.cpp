@@ -1,5 +1,6 @@
 // Handlers of the options that take arguments.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,24 @@ constexpr unsigned kHex32 = 32;
 constexpr size_t kSwDefDataBytes = 2;
 // Texts of /vidpid and /bcddev.
 constexpr size_t kIdTextChars = 4;
+// The product string descriptor: a two-byte header and one 16-bit unit per character, 58 bytes
+// in all, so 28 characters, each a printable ASCII character (the unit's high byte is 0).
+constexpr size_t kProductDescriptorChars = 28;
+
+// A USB ID as the descriptor stores it: exactly four hexadecimal digits.
+bool IsIdText(const char* text) {
+  return std::strlen(text) == kIdTextChars && std::all_of(text, text + kIdTextChars, [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// Text the product string descriptor holds as given: never cut, never widened.
+bool IsProductText(const char* text) {
+  const size_t length = std::strlen(text);
+  return length <= kProductDescriptorChars && std::all_of(text, text + length, [](char c) {
+           return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+         });
+}
 
 // Takes the next entry as hex bytes into `out`; the byte count, or nullopt.
 std::optional<size_t> TakeHexBytes(ArgCursor& cursor, std::span<uint8_t> out) {
@@ -329,7 +348,7 @@ uint32_t OnVidPid(IoRequest& context, ArgCursor& cursor, const OptionRow& row) {
   }
   const char* vid = cursor.Take();
   const char* pid = cursor.Take();
-  if (std::strlen(vid) != kIdTextChars || std::strlen(pid) != kIdTextChars) {
+  if (!IsIdText(vid) || !IsIdText(pid)) {
     return E_PG_ACTION_CONFLICT;
   }
   context.Command = row.code;
@@ -357,7 +376,7 @@ uint32_t OnProductString(IoRequest& context, ArgCursor& cursor, const OptionRow&
     return E_PG_ACTION_CONFLICT;
   }
   const char* text = cursor.Take();
-  if (std::strlen(text) > kProductTextMax) {
+  if (!IsProductText(text)) {
     return E_PG_ACTION_CONFLICT;
   }
   context.Command = row.code;

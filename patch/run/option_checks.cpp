@@ -10,10 +10,11 @@
 
 namespace {
 
-// Commands that work on one adapter's registers or state: they need /#.
-constexpr std::array<int32_t, 7> kNeedOneAdapter{CMD_READ_REG,  CMD_WRITE_REG, CMD_READ_PHY,
-                                                 CMD_WRITE_PHY, CMD_SW_RESET,  CMD_DISABLE_ENABLE,
-                                                 CMD_HARD_RESET};
+// Commands that work on one adapter's registers or state: they need /#. Without it the job
+// would take them for programming (the LED blink and the debug mode included).
+constexpr std::array<int32_t, 9> kNeedOneAdapter{CMD_READ_REG,   CMD_WRITE_REG, CMD_READ_PHY,
+                                                 CMD_WRITE_PHY,  CMD_SW_RESET,  CMD_DISABLE_ENABLE,
+                                                 CMD_HARD_RESET, CMD_IDENTIFY,  CMD_KVN_DEBUG};
 
 // Flash sub-commands that /all runs on every adapter at once.
 constexpr std::array<int32_t, 7> kParallelFlashCommands{

@@ -23,7 +23,8 @@ std::string Line(const char* format, int i) {
   return text;
 }
 
-// Two chips without flash support and one with: each thread's result comes back in Results.
+// Two chips without flash support and one with flash support but no flash part fitted: each
+// thread's result comes back in Results.
 JobRun* MixedStation() {
   return new JobRun({"chip=KVL3320BPU,hub=1,port=1", "chip=KVL3330vC,hub=1,port=2",
                      "chip=KVL3320BPU,hub=1,port=3"});
@@ -37,7 +38,7 @@ TEST(ParallelJob, OneThreadPerAdapterAndTheirResultsGathered) {
   ASSERT_EQ(run->context()->Parallel, 1u);
   EXPECT_EQ(run->Job(), 0u);
   EXPECT_EQ(run->Result(0), E_PG_NOT_SUPPORT_MODE);
-  EXPECT_EQ(run->Result(1), kNotBuiltResult);
+  EXPECT_EQ(run->Result(1), E_PG_FLASH_NOT_SUPPORT);
   EXPECT_EQ(run->Result(2), E_PG_NOT_SUPPORT_MODE);
   std::set<uint32_t> ids;
   for (size_t i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "patch/adapter/adapter_close.h"
 #include "patch/adapter/adapter_search.h"
@@ -16,6 +17,7 @@
 #include "patch/run/banner.h"
 #include "patch/run/brand.h"
 #include "patch/run/command_codes.h"
+#include "patch/run/exit_code.h"
 #include "patch/run/io_request.h"
 #include "patch/run/options.h"
 #include "patch/run/parallel_job.h"
@@ -25,6 +27,7 @@
 #include "patch/run/serial_job.h"
 #include "patch/run/ui_config.h"
 #include "platform/console.h"
+#include "platform/file_lock.h"
 
 namespace {
 
@@ -143,7 +146,13 @@ uint32_t OsCheckStep(IoRequest& context) {
   if (IsOsSupported() && GetOsVersionCode(context.OsVersion)) {
     return 0;
   }
-  Report(&context, DBG_INFO, kColorRed, " Not Support This OS! \n");
+  // A host profile that cannot be read says nothing about the system: name the file and the
+  // problem instead. Either way the run says why it stopped at the default level.
+  if (const std::string problem = HostProfileProblem(); !problem.empty()) {
+    Report(&context, DBG_ALWAYS, kColorRed, "%s\n", problem.c_str());
+  } else {
+    Report(&context, DBG_ALWAYS, kColorRed, " Not Support This OS! \n");
+  }
   PrintResultIfLogged(context, E_PG_OS_NOT_SUPPORT);
   return E_PG_OS_NOT_SUPPORT;
 }
@@ -158,11 +167,19 @@ uint32_t RestartAdapters(IoRequest& context) {
     CloseEveryAdapter(&context);
     return code;
   }
+  // A restart that did not happen leaves the old setting in force: running on (or again)
+  // would work on an adapter that may still suspend.
+  uint32_t result = 0;
   for (int32_t i = 0; i < context.AdapterCount; ++i) {
-    ResetKvnAdapter(&context, &context.Adapters[static_cast<size_t>(i)]);
+    if (ResetKvnAdapter(&context, &context.Adapters[static_cast<size_t>(i)]) != 0) {
+      result = PG_FAILED;
+    }
   }
   context.AdapterCount = 0;
-  return 0;
+  if (result != 0) {
+    PrintResultIfLogged(context, result);
+  }
+  return result;
 }
 
 // A selective-suspend setting switched off takes effect only after the adapters restart;
@@ -327,14 +344,19 @@ uint32_t EndRun(Run& run) {
   if (context.LogResult != 0) {
     WriteResultRecord(&context, context.Results, run.first, run.last);
   }
+  const uint32_t exitCode = RunExitCode(run.result, context.Results, run.first, run.last);
   run.context.reset();
-  return run.result;
+  return exitCode;
 }
 
 }  // namespace
 
 uint32_t RunPatch(std::span<char* const> arguments) {
   InstallStopRefusal(kStopRefusal);
+  // Held until the result record is written; the log is not touched before.
+  const platform::FileLock folderLock(kRunLockFileName, [] {
+    ConsolePrint(nullptr, DBG_ALWAYS, kColorDarkYellow, "%s", kWaitForOtherRun);
+  });
   Run run;
   run.arguments = arguments;
   if (uint32_t result = OpenRunLog(run); result != 0) {

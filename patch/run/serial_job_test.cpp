@@ -53,7 +53,7 @@ TEST(SerialJob, ChecksBeforeProgrammingStopTheJobWithTheirCode) {
       {"flash target needs the flash",
        "chip=KVL3330vC",
        {"/flash", "/info", "/log"},
-       kNotBuiltResult,
+       E_PG_FLASH_NOT_SUPPORT,
        "Check Component Failed !!!\n"},
   };
   for (const Case& c : cases) {
@@ -191,3 +191,15 @@ TEST(SerialJob, InternalVariablesWithSwinfo) {
 }
 
 }  // namespace
+
+// On a mixed station the search identifies a DASH adapter last; the job on the gigabit one
+// must check the hardware the gigabit way after a failed transfer, not take it for lost.
+TEST(SerialJob, HardwareCheckUsesTheAdaptersOwnBcdDevice) {
+  JobRun run({"chip=KVL3330vC,hub=1,port=1", "chip=KVL3480EPU,hub=1,port=2"});
+  ASSERT_TRUE(run.Prepare({"/#", "0", "/rreg", "3", "E612", "2"}));
+  ASSERT_EQ(run.context()->Adapters[1].Family, FAMILY_3480);
+  run.station().AddFault(0, "transfer,dir=read,count=1");
+  run.Job();
+  EXPECT_EQ(run.context()->DeviceLost, 0u) << run.Console();
+  EXPECT_FALSE(Contains(run.Console(), "CheckHwRetry fail!!!")) << run.Console();
+}

@@ -153,5 +153,10 @@ uint32_t ReadUiConfig(IoRequest* context) {
       return result;
     }
   }
+  // A folder, or a file that cannot be read, opens but gives no lines: it is no empty file.
+  if (std::ferror(file.get()) != 0) {
+    Report(context, DBG_ALWAYS, kColorRed, "Can't open %s !!\n", path);
+    return E_PG_FILE_NOT_FOUND;
+  }
   return 0;
 }

@@ -65,17 +65,25 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadUiConfigCases, ::testing::Values(
     UiCase{"ShortLinesSkipped", "A=1\n\n\nGUI_MODE=1\n", 0, kGuiModeOn, 0},
     UiCase{"OtherKeywordsIgnored", "LANGUAGE=EN\nGUI_MODE=1\n", 0, kGuiModeOn, 0},
     UiCase{"NoEqualsSign", "GUI_MODE 1\n", 0, 0, 0},
-    UiCase{"EmptyFile", "", 0, 0, 0}));
+    UiCase{"EmptyFile", "", 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST(ReadUiConfig, MissingFileIsFileNotFound) {
-  TempDir dir;
-  std::string path = (dir.Path() / "absent.cfg").string();
-  auto context = CreateIoRequest(nullptr);
-  context->UiCfgPath = path.c_str();
-  StdoutCapture console;
-  EXPECT_EQ(ReadUiConfig(context.get()), uint32_t{E_PG_FILE_NOT_FOUND});
-  EXPECT_EQ(console.Text(), "Can't open " + path + " !!\n");
+// A file that gives no lines to read is refused like a missing one, not taken for empty.
+TEST(ReadUiConfig, FileThatCannotBeReadIsFileNotFound) {
+  for (const bool folder : {false, true}) {
+    TempDir dir;
+    std::string path = (dir.Path() / "KvPGtoolUI.cfg").string();
+    if (folder) {
+      std::filesystem::create_directories(path);
+    }
+    auto context = CreateIoRequest(nullptr);
+    context->UiCfgPath = path.c_str();
+    StdoutCapture console;
+    EXPECT_EQ(ReadUiConfig(context.get()), uint32_t{E_PG_FILE_NOT_FOUND}) << "folder " << folder;
+    EXPECT_EQ(console.Text(), "Can't open " + path + " !!\n");
+    EXPECT_EQ(context->GuiMode, 0);
+  }
 }
 
 TEST(ReadUiConfig, BackslashesInThePathReadAsSlashes) {

@@ -19,6 +19,7 @@ struct Outcome {
   int exitCode = -1;
   std::string console;
   std::string log;
+  std::string errors;  // standard error
 };
 
 size_t Count(const std::string& text, const std::string& piece) {
@@ -51,7 +52,8 @@ class AdapterRun : public ::testing::Test {
   Outcome Run(const std::vector<std::string>& arguments) {
     ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, WorkDir(),
                                     {"KVL_SIM=" + Station().string()}, root_.Path() / "out.txt");
-    return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string())};
+    return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string()),
+            run.errors};
   }
 
   std::string Registry() const { return ReadWholeFile((Station() / "registry.reg").string()); }
@@ -147,7 +149,7 @@ TEST_F(AdapterRun, SeventeenAdaptersAreTooMany) {
 }
 
 // Every selected adapter gets the job, and only those; the eFuse flow is not built yet, so
-// each one is recorded as failed while the run itself (exit code) did not fail.
+// each one is recorded as failed, and the exit code says so.
 TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   MakeStation(
       {"--adapter", "chip=KVL3330vA", "--adapter", "chip=KVL3330vC", "--adapter", "chip=KVL3320B"});
@@ -166,7 +168,7 @@ TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   };
   for (const Case& c : cases) {
     Outcome run = Run(c.arguments);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 255);
     EXPECT_TRUE(EndsWith(run.log, "Windows PG Failed\n" + c.record + kRecordEnd)) << run.log;
     EXPECT_EQ(Count(run.log, "*** NicNumber = "), c.adapters.size()) << run.log;
     for (int i : c.adapters) {
@@ -208,9 +210,13 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
       {"on battery with /nchkac",
        {"--ac", "0"},
        {"/log", "/efuse", "/w", "/nchkac", "/dbgmsg", "10"},
-       0,
-       "Bypass Check Power Status!!!\n",
-       0xFF},
+       255,
+       "Bypass Check Power Status!!!\n"},
+      {"Windows 2000, default level",
+       {"--os", "5.0"},
+       {"/log", "/efuse", "/w"},
+       11,
+       " Not Support This OS! \nError (E_PG_OS_NOT_SUPPORT): OS not support\n"},
       {"help needs no power", {"--ac", "0"}, {"/log", "/h"}, 5, ""},
   };
   for (const Case& c : cases) {
@@ -227,7 +233,7 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
                   c.record >= 0 ? c.record : c.exitCode);
     EXPECT_TRUE(EndsWith(run.log, record + kRecordEnd)) << c.name << "\n" << run.log;
     // Each result line once.
-    if (c.exitCode != 0 && c.exitCode != 5) {
+    if (c.exitCode != 0 && c.exitCode != 5 && c.exitCode != 255) {
       EXPECT_EQ(Count(run.log, "Error (E_PG_"), 1u) << c.name << "\n" << run.log;
     }
   }
@@ -264,7 +270,7 @@ TEST_F(AdapterRun, SelectiveSuspendRepairEndsTheRunForARerun) {
   // The rerun finds the setting off and goes on to the adapter job, which restarts the adapter
   // once when it leaves programming mode.
   Outcome rerun = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(rerun.exitCode, 0);
+  EXPECT_EQ(rerun.exitCode, 255);
   EXPECT_TRUE(EndsWith(rerun.log, "\n#00 Result = 0xFF" + kRecordEnd));
   EXPECT_EQ(Restarts(Station(), 0), 2u);
 }
@@ -273,7 +279,7 @@ TEST_F(AdapterRun, SptoolStartsOverOnceAfterTheRepair) {
   MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
   Outcome run = Run({});  // the built-in job: /sptool, /log
   EXPECT_EQ(Count(run.console, kBannerTop), 2u) << run.console;
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 255);
   EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0xFF" + kRecordEnd)) << run.log;
   EXPECT_EQ(run.log.find("0x1C"), std::string::npos);
   EXPECT_NE(Registry().find("\"*SelectiveSuspend\"=\"0\""), std::string::npos);
@@ -298,10 +304,67 @@ TEST_F(AdapterRun, GuiModeLeavesSelectiveSuspendAlone) {
   MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
   WriteUiConfig("GUI_MODE=1\n");
   Outcome run = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 255);
   EXPECT_NE(Registry().find("\"*SelectiveSuspend\"=\"1\""), std::string::npos);
   // Only the job's own restart when it leaves programming mode; no repair.
   EXPECT_EQ(Restarts(Station(), 0), 1u);
+}
+
+// A restart that did not happen leaves the old setting in force: the run does not start over
+// as if it had, and fails.
+TEST_F(AdapterRun, FailedRestartAfterTheRepairEndsTheRun) {
+  MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
+  // A tool folder without the device console tool beside patch64 (nor on PATH).
+  const std::filesystem::path tool = root_.Path() / "bare" / "patch64";
+  std::filesystem::create_directories(tool.parent_path());
+  const std::filesystem::path built(KV_PATCH64_PATH);
+  std::filesystem::copy_file(built, tool);
+  std::filesystem::copy_file(built.parent_path().parent_path() / "lib" / "libkvldiag.so",
+                             tool.parent_path() / "libkvldiag.so");
+  const ProcessOutcome run =
+      RunProcess(tool.string(), {"/sptool", "/log", "/efuse", "/w"}, WorkDir(),
+                 {"KVL_SIM=" + Station().string(), "PATH=/nonexistent"}, root_.Path() / "out.txt");
+  const std::string log = ReadWholeFile((WorkDir() / "patch.log").string());
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find("Reset adapter error!\n"), std::string::npos) << run.output;
+  EXPECT_EQ(Count(run.output, kBannerTop), 1u) << "no second pass";
+  EXPECT_EQ(log.find("NicNumber"), std::string::npos) << "no adapter job";
+  EXPECT_TRUE(EndsWith(log, "\n#00 Result = 0xFF" + kRecordEnd)) << log;
+}
+
+// The station is $KVL_SIM when set, and then it must hold one; only without $KVL_SIM is the
+// default station made in ./sim.
+TEST_F(AdapterRun, NamedStationMustExist) {
+  for (const bool folderExists : {false, true}) {
+    std::filesystem::remove_all(Station());
+    if (folderExists) {
+      std::filesystem::create_directories(Station());
+    }
+    WriteUiConfig("GUI_MODE=0\n");
+    Outcome run = Run({"/log", "/efuse", "/w"});
+    EXPECT_EQ(run.exitCode, 21) << run.console;
+    EXPECT_NE(run.errors.find("KVL_SIM names " + Station().string() +
+                              ", which holds no emulated station"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x15" + kRecordEnd)) << run.log;
+    EXPECT_FALSE(std::filesystem::exists(Station() / "station.json"));
+    EXPECT_FALSE(std::filesystem::exists(WorkDir() / "sim"));
+  }
+}
+
+// A host profile that cannot be parsed is named with its place and problem, as a broken
+// station description is, instead of passing for an unsupported system.
+TEST_F(AdapterRun, BrokenHostProfileIsNamed) {
+  MakeStation({"--adapter", "chip=KVL3330vA"});
+  WriteUiConfig("GUI_MODE=0\n");
+  const std::string hostFile = (Station() / "host.json").string();
+  root_.Write("st/host.json", "{\n  \"windows64\": true,\n}\n");
+  Outcome run = Run({"/log", "/efuse", "/w"});
+  EXPECT_EQ(run.exitCode, 11);
+  EXPECT_NE(run.console.find(hostFile + ": not valid JSON (line 3, column 1)\n"), std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.console.find("Not Support This OS"), std::string::npos) << run.console;
 }
 
 }  // namespace

@@ -153,17 +153,17 @@ TEST_F(JobE2e, HardResetAndTheAdapterComesBack) {
 }
 
 // Flash writing on every adapter runs one thread per adapter; each thread's result reaches the
-// record. Chips without flash support end with E_PG_NOT_SUPPORT_MODE, the others at the flash
-// steps not built yet.
+// record. Chips without flash support end with E_PG_NOT_SUPPORT_MODE; the chip that can carry a
+// flash has none fitted (E_PG_FLASH_NOT_SUPPORT).
 TEST_F(JobE2e, ParallelFlashJobRecordsEveryAdapter) {
   MakeStation({"chip=KVL3320BPU,hub=1,port=1", "chip=KVL3330vC,hub=1,port=2",
                "chip=KVL3320BPU,hub=1,port=3"});
   const Outcome run = Run({"/log", "/flash", "/wr", "image.iso", "/all", "/dbgmsg", "10"});
-  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(run.exitCode, 17) << run.console;
   EXPECT_TRUE(Contains(run.console, " --- Parallel ---\n")) << run.console;
   EXPECT_TRUE(Contains(run.console, "Total Spent Time: ")) << run.console;
   EXPECT_TRUE(
-      EndsWith(run.log, "\n#00 Result = 0x11\n#01 Result = 0xFF\n#02 Result = 0x11" + kRecordEnd))
+      EndsWith(run.log, "\n#00 Result = 0x11\n#01 Result = 0x23\n#02 Result = 0x11" + kRecordEnd))
       << run.log;
 }
 

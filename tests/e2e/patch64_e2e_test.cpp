@@ -93,16 +93,15 @@ TEST_F(Patch64, WithoutLogOptionNoRecord) {
 
 // The library creates its default station (one adapter) in the working directory. The job
 // runs on it up to the eFuse flow, which is not built yet: adapter 0 is recorded as failed,
-// and the run itself (exit code) did not fail before the job.
+// and the exit code says so.
 TEST_F(Patch64, BuiltInJobSaysTheEfuseFlowIsMissing) {
   Outcome run = Run({});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 255);
   EXPECT_NE(run.console.find("#0 eFuse programming flow is not built yet\n"), std::string::npos);
   EXPECT_EQ(run.console.find("Windows PG Success"), std::string::npos);
   // The listing's closing line end is always printed, even in a quiet run.
   EXPECT_EQ(run.log,
             "\n\n*** NicNumber = 0 ***\nThis is KVL3330vA\n"
-            "#0 Flash identification is not built yet\n"
             "#0 eFuse programming flow is not built yet\nWindows PG Failed\n"
             "\n#00 Result = 0xFF" +
                 kRecordEnd);
@@ -150,7 +149,7 @@ TEST_F(Patch64, UiConfigurationIsReadFromTheStationFolder) {
   WriteUiConfig("GUI_MODE=0\n");
   // /w targets the EEPROM: the 3330 part must then be named by option (0x60).
   Outcome present = Run({"/log", "/w"});
-  EXPECT_EQ(present.exitCode, 0);
+  EXPECT_EQ(present.exitCode, 0x60);
   EXPECT_TRUE(EndsWith(present.log, "\n#00 Result = 0x60" + kRecordEnd));
 
   WriteUiConfig("GUI_DBG_LEV=G0\n");
@@ -158,6 +157,15 @@ TEST_F(Patch64, UiConfigurationIsReadFromTheStationFolder) {
   EXPECT_EQ(malformed.exitCode, 14);
   EXPECT_NE(malformed.console.find("Please check ..\\KvPGtoolUI.cfg.\n"), std::string::npos);
   EXPECT_TRUE(EndsWith(malformed.log, "\n#00 Result = 0x0E" + kRecordEnd));
+
+  // A folder in the file's place is no empty configuration.
+  std::filesystem::remove(station_.Path() / "KvPGtoolUI.cfg");
+  std::filesystem::create_directories(station_.Path() / "KvPGtoolUI.cfg");
+  Outcome folder = Run({"/log", "/w"});
+  EXPECT_EQ(folder.exitCode, 8);
+  EXPECT_NE(folder.console.find("Can't open ..\\KvPGtoolUI.cfg !!\n"), std::string::npos)
+      << folder.console;
+  EXPECT_TRUE(EndsWith(folder.log, "\n#00 Result = 0x08" + kRecordEnd));
 }
 
 TEST_F(Patch64, MemoryDumpFollowsTheWidenedLevel) {
@@ -165,7 +173,7 @@ TEST_F(Patch64, MemoryDumpFollowsTheWidenedLevel) {
   EXPECT_EQ(quiet.log.find("PrintMemoryDump...\n"), std::string::npos);
 
   Outcome byOption = Run({"/log", "/sptool", "/w", "/dbgmsg", "40"});
-  EXPECT_EQ(byOption.exitCode, 0);
+  EXPECT_EQ(byOption.exitCode, 0x60);
   EXPECT_NE(byOption.log.find("PrintMemoryDump...\npKvIoRequest = 0x"), std::string::npos);
   EXPECT_NE(byOption.log.find("4B 56 55 38 37 36 35 00 "), std::string::npos);  // "KVU8765"
   EXPECT_TRUE(EndsWith(byOption.log, "\n#00 Result = 0x60" + kRecordEnd));
@@ -242,17 +250,6 @@ TEST_F(Patch64, HelpEndsWithTheRecordOfCodeFive) {
   Outcome run = Run({"/log", "/h", "/dbgmsg", "10"});
   EXPECT_EQ(run.exitCode, 5);
   EXPECT_EQ(run.log, HelpGolden("help_log.txt") + "\n#00 Result = 0x05" + kRecordEnd);
-}
-
-TEST_F(Patch64, ImageGenerationNotBuiltIsNoSuccess) {
-  WriteUiConfig("GUI_MODE=0\n");
-  Outcome run = Run({"/log", "/mkiso", "drv"});
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.log,
-            "Installer image generation is not built yet: nothing was done.\n"
-            "Windows PG Failed\n\n#00 Result = 0xFF" +
-                kRecordEnd);
-  EXPECT_FALSE(std::filesystem::exists(WorkDir() / "drv.iso"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Test helper: runs a built program as a process in a given directory, with extra environment
-// variables, and collects its exit code and standard output.
+// variables, and collects its exit code, standard output and standard error.
 #ifndef TESTS_SUPPORT_PROCESS_RUN_H
 #define TESTS_SUPPORT_PROCESS_RUN_H
 
@@ -22,11 +22,12 @@ extern char** environ;
 struct ProcessOutcome {
   int exitCode = -1;
   std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // Runs `program` with `arguments` (after the program name) in `workDir`; `environment` entries
 // ("NAME=value") come on top of the test's own environment. Standard output goes through
-// `outputFile`, which is overwritten.
+// `outputFile`, standard error through `outputFile` with ".err" added; both are overwritten.
 inline ProcessOutcome RunProcess(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  const std::filesystem::path& workDir,
@@ -66,6 +67,9 @@ inline ProcessOutcome RunProcess(const std::string& program,
   posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string errorFile = outputFile.string() + ".err";
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ProcessOutcome outcome;
   pid_t child = 0;
   const int spawned =
@@ -80,6 +84,7 @@ inline ProcessOutcome RunProcess(const std::string& program,
   EXPECT_TRUE(WIFEXITED(status)) << program << " ended by signal " << WTERMSIG(status);
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.output = ReadWholeFile(outputFile.string());
+  outcome.errors = ReadWholeFile(errorFile);
   return outcome;
 }
 

@@ -1,5 +1,5 @@
 // Test helper: a fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes. The one temporary-folder helper of every test.
 #ifndef TESTS_SUPPORT_TEMP_DIR_H
 #define TESTS_SUPPORT_TEMP_DIR_H
 
@@ -26,7 +26,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  // The directory; empty when it could not be made.
   const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // The path of `name` inside the directory, as text.
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
   // Writes `text` to `name` (relative to the directory, parents created); returns its path.
   std::filesystem::path Write(const std::string& name, const std::string& text) const {

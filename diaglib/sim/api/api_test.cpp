@@ -41,18 +41,18 @@ std::string InstanceIdText(const KvlDeviceEntry& entry) {
 
 TEST(Api, ListingNamesEveryAdapterAndInfoFillsTheRest) {
   TestStation st({"chip=KVL3330vA,hub=2,port=5,mac=001122334455,desc=Bench NIC",
-                  "chip=KVL3360,kind=3,vid=0bda"});
+                  "chip=KVL3360,kind=3,vid=3d94"});
   std::vector<KvlDeviceEntry> table = ListDevices();
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(PathText(table[0]), st.adapter(0).desc().device_path);
   EXPECT_EQ(table[0].DeviceKind, KVL_DEVICE_KIND_NIC);
   EXPECT_EQ(table[0].UsbVendorId, 0x3A7E);
   EXPECT_EQ(table[1].DeviceKind, 3);
-  EXPECT_EQ(table[1].UsbVendorId, 0x0BDA);
+  EXPECT_EQ(table[1].UsbVendorId, 0x3D94);
   EXPECT_EQ(table[0].Handle, 0u);
   EXPECT_EQ(table[0].HubNo, 0u) << "hub and port come with the adapter information";
   EXPECT_EQ(InstanceIdText(table[0]), st.adapter(0).desc().instance_id);
-  EXPECT_EQ(InstanceIdText(table[1]), "USB\\VID_0BDA&PID_3360\\ACDE48000002");
+  EXPECT_EQ(InstanceIdText(table[1]), "USB\\VID_3D94&PID_3360\\ACDE48000002");
 
   KvlDeviceEntry d = table[0];
   d.Handle = API_Open(d.DevicePath);

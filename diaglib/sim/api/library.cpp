@@ -20,10 +20,22 @@ Current& TheCurrent() {
   return current;
 }
 
+bool StationNamed() {
+  const char* env = std::getenv("KVL_SIM");
+  return env != nullptr && *env != '\0';
+}
+
 std::shared_ptr<Station> LoadFromDisk() {
   const std::string dir = StationDirectory();
   std::error_code ec;
   std::string error;
+  // A named station is never made up: a mistyped $KVL_SIM would otherwise give a fresh station
+  // that the operator did not mean, and another process in the same run could use the real one.
+  if (StationNamed() && !std::filesystem::exists(std::filesystem::path(dir) / "station.json", ec)) {
+    std::fprintf(stderr, "kvldiag: KVL_SIM names %s, which holds no emulated station\n",
+                 dir.c_str());
+    return nullptr;
+  }
   if (!std::filesystem::exists(dir, ec)) {
     if (CreateStation(dir, DefaultStationSetup(), &error)) {
       std::fprintf(stderr, "kvldiag: no emulated station found; created the default one in %s\n",

@@ -1,6 +1,6 @@
 // The station behind the library's C interface. A process works on one station: the one a test
-// installed, else the one in $KVL_SIM, else ./sim, which is created with the default station
-// (and one line on standard error) when it does not exist.
+// installed, else the one in $KVL_SIM (which must hold one), else ./sim, which is created with the
+// default station (and one line on standard error) when it does not exist.
 #ifndef KVSIM_API_LIBRARY_H
 #define KVSIM_API_LIBRARY_H
 

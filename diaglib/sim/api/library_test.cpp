@@ -52,14 +52,27 @@ TEST(Library, StationDirectoryIsKvlSimElseSim) {
   }
 }
 
+// Makes `dir` the current directory for the test.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& dir) : old_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~CurrentDirectory() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
 TEST(Library, CreatesTheDefaultStationWhenThereIsNone) {
   TempDir tmp;
   const std::string dir = tmp / "sim";
-  StationEnvironment env(dir);
+  CurrentDirectory here(tmp.path());
+  StationEnvironment env("");  // unset
   ::testing::internal::CaptureStderr();
   std::vector<KvlDeviceEntry> listed = testing::ListDevices();
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "kvldiag: no emulated station found; created the default one in " + dir + "\n");
+  EXPECT_EQ(said, "kvldiag: no emulated station found; created the default one in sim\n");
   ASSERT_EQ(listed.size(), 1u);
 
   StationDesc desc;
@@ -94,6 +107,31 @@ TEST(Library, CreatesTheDefaultStationWhenThereIsNone) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(testing::ListDevices().size(), 1u);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// $KVL_SIM that names no station is a mistake to report, never a reason to make one up.
+TEST(Library, NamedFolderWithoutAStationFailsTheListing) {
+  struct Case {
+    const char* name;
+    bool folderExists;
+  };
+  for (const Case& c : {Case{"missing folder", false}, Case{"empty folder", true}}) {
+    TempDir tmp;
+    const std::string dir = tmp / "st";
+    if (c.folderExists) {
+      fs::create_directories(dir);
+    }
+    StationEnvironment env(dir);
+    std::vector<KvlDeviceEntry> table(KVL_MAX_DEVICES);
+    uint32_t count = 77;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(API_GetIODeviceObject(table.data(), &count), 0u) << c.name;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kvldiag: KVL_SIM names " + dir + ", which holds no emulated station\n")
+        << c.name;
+    EXPECT_FALSE(fs::exists(dir + "/station.json")) << c.name;
+    EXPECT_EQ(fs::exists(dir), c.folderExists) << c.name;
+  }
 }
 
 TEST(Library, BrokenStationFailsTheListingWithOneLine) {

@@ -198,20 +198,20 @@ TEST(AutoloadReplay, ACancelledDwordOfThe3360IsNotLoaded) {
 }
 
 TEST(AutoloadReplay, TheEepromLoadsFirstAndGivesTheNodeId) {
-  TestStation st({"chip=KVL3330vA,eeprom=93c56,mac=00E04C000001"});
+  TestStation st({"chip=KVL3330vA,eeprom=93c56,mac=02C5A1000001"});
   EmulatedAdapter& a = st.adapter(0);
   Store(a, Medium::kEeprom, 0,
-        Join({{0x29, 0x81, 0x00, 0xE0, 0x4C, 0x12, 0x34, 0x56},
+        Join({{0x29, 0x81, 0x02, 0xC5, 0xA1, 0x12, 0x34, 0x56},
               PlaRecord(0xE820, {0x11, 0x12}),
               UsbRecord(0xC052, {0x79, 0x77})}));
   Store(a, Medium::kEfuse, 0, PlaRecord(0xE820, {0x21}));
   a.Restart();
-  EXPECT_EQ(Peek(a, Space::kPla, 0xC000, 4), 0x124CE000u);
+  EXPECT_EQ(Peek(a, Space::kPla, 0xC000, 4), 0x12A1C502u);
   EXPECT_EQ(Peek(a, Space::kPla, 0xC004, 2), 0x5634u);
   EXPECT_EQ(Peek(a, Space::kPla, 0xE820, 2), 0x1221u) << "the eFuse record wins its byte";
   EXPECT_EQ(Peek(a, Space::kUsb, 0xC052, 2), 0x7779u);
   // Without the identification code the EEPROM holds no content.
-  Store(a, Medium::kEeprom, 0, {0x29, 0x80, 0x00, 0xE0, 0x4C, 0x77, 0x77, 0x77});
+  Store(a, Medium::kEeprom, 0, {0x29, 0x80, 0x02, 0xC5, 0xA1, 0x77, 0x77, 0x77});
   a.Restart();
   EXPECT_EQ(Peek(a, Space::kPla, 0xC004, 2), 0x0100u) << "the power-on node ID";
 }

@@ -73,6 +73,36 @@ TEST(ResetControl, EachFamilyResetsThroughItsOwnRegister) {
   }
 }
 
+// IC code 8 takes the software reset only after bit 8 of USB 0xD81C is set; without it the
+// request is ignored and the chip goes on as it was.
+TEST(ResetControl, IcCode8ResetsOnlyWhenEnabled) {
+  struct Case {
+    const char* name;
+    uint32_t enable;  // written to USB 0xD81C first
+    uint32_t resets;
+  };
+  const Case cases[] = {
+      {"not enabled", 0x0000, 0},
+      {"other bits only", 0x00FF, 0},
+      {"enabled", 0x0100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestStation st({"chip=KVL3330vBseries"});
+    KvlDeviceEntry d = OpenDevice(0);
+    ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, 0xE813, 1, 0x10));  // Tx/Rx off
+    ASSERT_TRUE(WriteLe(d, KVL_SPACE_USB, 0xD81C, 2, c.enable));
+    EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xD81C, 2), c.enable);
+    ASSERT_TRUE(WriteLe(d, KVL_SPACE_USB, 0xD430, 2, 0x0004));
+    EXPECT_EQ(InBlock<ResetControl>(st.adapter(0), [](ResetControl& r) { return r.resets(); }),
+              c.resets);
+    EXPECT_EQ(ReadLe(d, KVL_SPACE_PLA, 0xE813, 1), c.resets != 0 ? 0x0Cu : 0x10u);
+    EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xD430, 2), 0u);
+    // A reset brings the enable bit back to its power-on value.
+    EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xD81C, 2), c.resets != 0 ? 0u : c.enable);
+  }
+}
+
 TEST(ResetControl, AutoloadBitReadsBusyAFewTimesUnlessTheChipNeverFinishes) {
   for (const bool stuck : {false, true}) {
     SCOPED_TRACE(stuck ? "busy fault" : "working chip");
@@ -186,6 +216,7 @@ TEST(PatchRam, ASoftwareResetKeepsTheUsbPatchAndItsBreakpoints) {
     }
   };
   load();
+  ASSERT_TRUE(WriteLe(d, KVL_SPACE_USB, 0xD81C, 2, 0x0100));  // IC code 8: reset enabled
   ASSERT_TRUE(WriteLe(d, KVL_SPACE_USB, 0xD430, 2, 0x0004));  // software reset
   EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xF800, 4), 0x12345678u);
   EXPECT_EQ(ReadLe(d, KVL_SPACE_USB, 0xFC26, 2), 0x8000u);

@@ -1,6 +1,7 @@
 // The register through which software resets the chip or has it autoload again:
 //   3320 family             USB 0xD800 (byte), bit 0 resets
-//   3330 family, IC 6 to 9  USB 0xD430 (word), bit 2 resets
+//   3330 family, IC 6 to 9  USB 0xD430 (word), bit 2 resets; IC 8 only once bit 8 of USB
+//                           0xD81C (word) is set, else the request is ignored
 //   later 3330 chips, 3360  USB 0xCFFE (byte), bit 0 resets, bit 1 autoloads
 // A reset brings the chip back to power-on and autoloads (the register reads 0 after it). An
 // autoload replays the stored content into the live registers; its bit then reads set for a
@@ -23,7 +24,9 @@ struct ResetRegister {
   uint16_t address;  // USB space
   uint8_t width;
   uint32_t reset_bit;
-  uint32_t autoload_bit;  // 0: the register has none
+  uint32_t autoload_bit;    // 0: the register has none
+  uint16_t enable_address;  // USB word whose bit must be set for a reset; 0: none
+  uint32_t enable_bit;
 };
 
 // The reset register of a chip; nullptr for chips without one (the 3480).
@@ -47,11 +50,13 @@ class ResetControl : public RegisterBlock {
 
  private:
   bool StaysBusy() const;
+  bool IsEnableRegister(uint32_t address) const;
 
   Chip& chip_;
   ResetRegister reg_;
   const BusyFaults* faults_;
   uint32_t value_ = 0;
+  uint32_t enable_ = 0;
   int busy_reads_ = 0;
   uint32_t autoloads_ = 0;
   uint32_t resets_ = 0;

@@ -18,17 +18,19 @@ constexpr std::array<EepromPart, 7> kEepromParts{{
   {"twsi512", EepromBus::kTwoWire,   512},
 }};
 
-// JEDEC identification as the parts answer 0x9F. The SST part matches on its memory type alone;
-// the ISSI part answers with the continuation code first.
-constexpr std::array<FlashPart, 39> kFlashParts{{
+// JEDEC identification as the parts themselves answer 0x9F (the SST part answers memory type
+// 0x25 and capacity 0x8E; the ISSI part answers with the continuation code first), the sizes of
+// their datasheets, and their departures from the plain command set. The last row is a part no
+// device table knows, with an identification no maker uses.
+constexpr std::array<FlashPart, 40> kFlashParts{{
   {"S25FL204K",          0x01, 0x40, 0x13, 128},
   {"S25FL208K",          0x01, 0x40, 0x14, 256},
   {"S25FL216K",          0x01, 0x40, 0x15, 512},
   {"XT25F08B",           0x0B, 0x40, 0x14, 256},
   {"XT25F16B",           0x0B, 0x40, 0x15, 512},
   {"EN25QH16/EN25QH16B", 0x1C, 0x70, 0x15, 512},
-  {"AT26DF081A",         0x1F, 0x45, 0x01, 256},
-  {"M25P40",             0x20, 0x20, 0x13, 128},
+  {"AT26DF081A",         0x1F, 0x45, 0x01, 256,  kFlashProtectGlobal},
+  {"M25P40",             0x20, 0x20, 0x13, 128,  kFlashNoSectorErase},
   {"M25PX80",            0x20, 0x71, 0x14, 256},
   {"M25PX16",            0x20, 0x71, 0x15, 512},
   {"MD25D80",            0x51, 0x40, 0x14, 256},
@@ -39,7 +41,7 @@ constexpr std::array<FlashPart, 39> kFlashParts{{
   {"P25Q16H",            0x85, 0x60, 0x15, 512},
   {"FMF2504",            0xA1, 0x31, 0x13, 128},
   {"FM25Q08A",           0xA1, 0x40, 0x14, 256},
-  {"SST25VF080B",        0xBF, 0x8E, 0x80, 256},
+  {"SST25VF080B",        0xBF, 0x25, 0x8E, 256,  kFlashByteProgram | kFlashProtectBits},
   {"MX25L4006E",         0xC2, 0x20, 0x13, 128},
   {"MX25L8006E",         0xC2, 0x20, 0x14, 256},
   {"MX25L1606E",         0xC2, 0x20, 0x15, 512},
@@ -60,6 +62,7 @@ constexpr std::array<FlashPart, 39> kFlashParts{{
   {"W25Q16CV/W25Q16JV",  0xEF, 0x40, 0x15, 512},
   {"W25Q32BV",           0xEF, 0x40, 0x16, 1024},
   {"Pm25LQ032C",         0x7F, 0x9D, 0x46, 1024},
+  {"unknown",            0x5A, 0x40, 0x14, 256},
 }};
 // clang-format on
 

@@ -17,13 +17,24 @@ struct EepromPart {
   uint32_t size;  // bytes
 };
 
+// How a flash part departs from the plain SPI NOR command set (bits of FlashPart::quirks).
+inline constexpr uint8_t kFlashNoSectorErase = 0x01;  // 0x20 is not a command of the part
+inline constexpr uint8_t kFlashByteProgram = 0x02;    // 0x02 programs one byte; 0xAD programs
+                                                      // words with address auto-increment
+inline constexpr uint8_t kFlashProtectBits = 0x04;    // powers up with its BP bits set; 0x50
+                                                      // (or 0x06) then 0x01 clears them
+inline constexpr uint8_t kFlashProtectGlobal = 0x08;  // powers up with every sector protected;
+                                                      // 0x06 then 0x01 with 0x00 unprotects
+
 struct FlashPart {
   const char* name;  // the flash ID the device table prints, e.g. "W25Q16CV/W25Q16JV"
   uint8_t manufacturer;
   uint8_t memory_type;
   uint8_t capacity;
   uint32_t sectors;  // 4 KB sectors
+  uint8_t quirks = 0;
   uint32_t Size() const { return sectors * 4096u; }
+  bool Has(uint8_t quirk) const { return (quirks & quirk) != 0; }
 };
 
 std::span<const EepromPart> EepromParts();

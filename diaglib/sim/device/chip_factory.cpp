@@ -10,6 +10,7 @@
 #include "diaglib/sim/blocks/efuse_dword_controller.h"
 #include "diaglib/sim/blocks/fixed_registers.h"
 #include "diaglib/sim/blocks/flash_borrow.h"
+#include "diaglib/sim/blocks/flash_controller.h"
 #include "diaglib/sim/blocks/led_register.h"
 #include "diaglib/sim/blocks/mcu_status.h"
 #include "diaglib/sim/blocks/patch_ram.h"
@@ -18,6 +19,7 @@
 #include "diaglib/sim/blocks/power_management.h"
 #include "diaglib/sim/blocks/reset_control.h"
 #include "diaglib/sim/catalog/chip_catalog.h"
+#include "diaglib/sim/catalog/flash_interface.h"
 #include "diaglib/sim/catalog/media_catalog.h"
 
 namespace kvsim {
@@ -54,7 +56,8 @@ void AddIdentification(Chip& chip, const AdapterDesc& desc, const ProductModel& 
   const uint16_t eeprom = EepromStraps(desc, ic.family);
   switch (ic.family) {
     case Family::k3480:
-      straps->Add(chip, Space::kUsb, 0x0040, 4, uint32_t{ic.tcr} << 16);
+      // The firmware leaves the TCR in the RAM that later holds the flash read buffer.
+      chip.space(Space::kUsb).SetPowerOn32(0x0040, uint32_t{ic.tcr} << 16);
       return;
     case Family::k3320:
       straps->Add(chip, Space::kUsb, 0xC2AC, 2, product.option_c2ac);
@@ -120,6 +123,22 @@ void AddEeprom(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMe
   chip.Own(std::make_unique<EepromController>(chip, ic, bus, EepromCells(cells), faults))->Attach();
 }
 
+// The flash interface of chips whose package brings it out, with the part fitted (if any).
+void AddFlash(Chip& chip, const AdapterDesc& desc, const ProductModel& product, const IcModel& ic,
+              AdapterMedia& media, FlashFaults* faults, const ModelledClock* clock) {
+  const FlashInterface* layout = FindFlashInterface(ic.ic_code);
+  if (!product.flash_pins || layout == nullptr) {
+    return;
+  }
+  std::unique_ptr<SpiFlash> part;
+  const FlashPart* fitted = FindFlashPart(desc.flash);
+  if (fitted != nullptr && media[Medium::kFlash].valid()) {
+    part = std::make_unique<SpiFlash>(*fitted, media[Medium::kFlash].bytes(), faults);
+  }
+  chip.Own(std::make_unique<FlashController>(chip, *layout, clock, std::move(part), faults))
+      ->Attach();
+}
+
 // The registers the tool drives around programming: power management, LED, reset and
 // autoload, MCU status, the flash hand-over, patch RAM and breakpoints. The 3480 keeps all
 // this behind its firmware and has none of them.
@@ -168,7 +187,8 @@ std::vector<uint8_t> LotCodeBytes(const std::string& lot_code) {
 
 std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
                                 const EfuseFaults* efuse_faults, const BusyFaults* busy_faults,
-                                EepromFaults* eeprom_faults) {
+                                EepromFaults* eeprom_faults, FlashFaults* flash_faults,
+                                const ModelledClock* clock) {
   const ProductModel* product = ProductByIndex(desc.product);
   const IcModel* ic = FindIc(desc.ic_code);
   if (product == nullptr || ic == nullptr) {
@@ -185,6 +205,7 @@ std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
     chip->AddRequestHandler(std::make_unique<DashItems>(media[Medium::kDash].bytes()));
   }
   AddChipControl(*chip, *ic, busy_faults);
+  AddFlash(*chip, desc, *product, *ic, media, flash_faults, clock);
   AddAutoload(*chip, desc, *ic, media);
   chip->Autoload();
   return chip;

@@ -12,7 +12,8 @@ namespace kvsim {
 EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
     : desc_(std::move(desc)),
       media_(std::move(media)),
-      chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &faults_.eeprom())) {
+      chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &faults_.eeprom(),
+                      &faults_.flash(), &clock_)) {
   const IcModel* ic = FindIc(desc_.ic_code);
   dash_family_ = ic != nullptr && ic->family == Family::k3480;
   for (const FaultDesc& fault : desc_.faults) {
@@ -94,7 +95,9 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
     stats_.bytes_written += request.Length;
   }
   stats_.largest = std::max<uint32_t>(stats_.largest, request.Length);
-  stats_.device_time_ns += kTransferRoundTripNs + kTransferByteNs * request.Length;
+  const uint64_t cost = kTransferRoundTripNs + kTransferByteNs * request.Length;
+  stats_.device_time_ns += cost;
+  clock_.Advance(cost);
 }
 
 bool EmulatedAdapter::Transfer(KvlRegRequest& request, TransferDirection direction) {
@@ -109,6 +112,10 @@ bool EmulatedAdapter::Transfer(KvlRegRequest& request, TransferDirection directi
   bool ok = !faults_.TransferFails(info) && diagnostic_ && request.Length <= desc_.max_transfer;
   if (ok) {
     ok = direction == TransferDirection::kRead ? chip_->Read(request) : chip_->Write(request);
+  }
+  // A write that reached the flash part can still lose its status on the way back.
+  if (faults_.flash().TakeLostStatus()) {
+    ok = false;
   }
   if (!ok) {
     ++stats_.failed;

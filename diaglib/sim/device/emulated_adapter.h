@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/chip/modelled_clock.h"
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/faults/fault_injector.h"
 #include "diaglib/sim/media/adapter_media.h"
@@ -79,6 +80,7 @@ class EmulatedAdapter {
   AdapterDesc desc_;
   AdapterMedia media_;
   FaultInjector faults_;  // before chip_: the chip's eFuse controller keeps a view of it
+  ModelledClock clock_;   // before chip_: the flash part keeps its time by it; never reset
   std::unique_ptr<Chip> chip_;
   TransferStats stats_;
   bool dash_family_ = false;

@@ -144,6 +144,12 @@ TEST(FaultInjection, AdapterUnpluggedFromTheStartIsNotListed) {
   UseStation(nullptr);
 }
 
+TEST(FaultSpec, DefaultsOfTheFlashFaults) {
+  EXPECT_EQ(FaultSpecText(Fault("flash-program")), "flash-program,page=0000-FFFF,at=1,count=1");
+  EXPECT_EQ(FaultSpecText(Fault("flash-busy")), "flash-busy,at=1");
+  EXPECT_EQ(FaultSpecText(Fault("flash-status-lost")), "flash-status-lost,at=1,count=1");
+}
+
 TEST(FaultSpec, DefaultsOfTheEfuseAndBusyFaults) {
   EXPECT_EQ(FaultSpecText(Fault("efuse-busy")), "efuse-busy,cmd=any");
   EXPECT_EQ(FaultSpecText(Fault("efuse-unburnable")), "efuse-unburnable,pos=0000-FFFF,bits=FF");
@@ -170,7 +176,9 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
         "transfer,dir=write,space=usb,addr=D000-D0FF,at=5,p=0.25,seed=9", "unplug,after=12",
         "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81",
         "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E", "eeprom-busy,cmd=write",
-        "eeprom-wrong,word=40-40,count=3,bits=8001", "eeprom-lost,word=00-7F,count=ever"}) {
+        "eeprom-wrong,word=40-40,count=3,bits=8001", "eeprom-lost,word=00-7F,count=ever",
+        "flash-program,page=0100-01FF,at=1,count=ever", "flash-program,page=0000-FFFF,at=2,count=3",
+        "flash-busy,at=4", "flash-status-lost,at=3,count=1", "flash-protected"}) {
     EXPECT_EQ(FaultSpecText(Fault(text)), text);
   }
   for (const char* bad : {"",
@@ -198,7 +206,13 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
                           "eeprom-wrong,bits=10000",
                           "eeprom-lost,bits=1",
                           "eeprom-lost,count=0",
-                          "eeprom-lost,word=20-10"}) {
+                          "eeprom-lost,word=20-10",
+                          "flash-program,page=10000",
+                          "flash-program,addr=10",
+                          "flash-busy,count=2",
+                          "flash-status-lost,page=1",
+                          "flash-protected,at=1",
+                          "flash-program,count=0"}) {
     FaultDesc fault;
     std::string error;
     EXPECT_FALSE(ParseFaultSpec(bad, &fault, &error)) << bad;

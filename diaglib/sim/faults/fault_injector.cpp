@@ -9,6 +9,7 @@ void FaultInjector::Add(const FaultDesc& fault) {
   efuse_.Add(fault);
   busy_.Add(fault);
   eeprom_.Add(fault);
+  flash_.Add(fault);
   if (fault.kind == FaultKind::kUnplug && fault.after <= transfers_) {
     unplugged_ = true;
   }
@@ -19,6 +20,7 @@ void FaultInjector::Clear() {
   efuse_.Clear();
   busy_.Clear();
   eeprom_.Clear();
+  flash_.Clear();
   unplugged_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include "diaglib/sim/faults/eeprom_faults.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 #include "diaglib/sim/faults/fault_desc.h"
+#include "diaglib/sim/faults/flash_faults.h"
 
 namespace kvsim {
 
@@ -38,6 +39,8 @@ class FaultInjector {
   // The EEPROM faults among them, for the EEPROM controller (which counts the writes they
   // strike).
   EepromFaults& eeprom() { return eeprom_; }
+  // The flash faults among them, for the flash part and its controller (which count events).
+  FlashFaults& flash() { return flash_; }
 
   bool unplugged() const { return unplugged_; }
   void Unplug() { unplugged_ = true; }
@@ -57,6 +60,7 @@ class FaultInjector {
   EfuseFaults efuse_;
   BusyFaults busy_;
   EepromFaults eeprom_;
+  FlashFaults flash_;
   uint64_t transfers_ = 0;
   bool unplugged_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/text_values.h"
@@ -93,6 +94,17 @@ bool ApplyEepromWordKey(std::string_view key, const std::string& value, FaultDes
   return f->kind == FaultKind::kEepromWrong && key == "bits" && ParseFlip(value, f);
 }
 
+// The at= and count= keys of the flash faults that strike on some of their events.
+bool ApplyCountKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  if (key == "at") {
+    return ParseNumber(value, &f->at);
+  }
+  if (key == "count") {
+    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
+  }
+  return false;
+}
+
 // One key=value of a fault of `f`'s kind.
 bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
   switch (f->kind) {
@@ -112,6 +124,14 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
     case FaultKind::kEepromWrong:
     case FaultKind::kEepromLost:
       return ApplyEepromWordKey(key, value, f);
+    case FaultKind::kFlashProgram:
+      return key == "page" ? ParseAddressRange(value, f) : ApplyCountKey(key, value, f);
+    case FaultKind::kFlashBusy:
+      return key == "at" && ParseNumber(value, &f->at);
+    case FaultKind::kFlashStatusLost:
+      return ApplyCountKey(key, value, f);
+    case FaultKind::kFlashProtected:
+      return false;
   }
   return false;
 }
@@ -127,7 +147,11 @@ constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kBusy, "busy"},
                                    {FaultKind::kEepromBusy, "eeprom-busy"},
                                    {FaultKind::kEepromWrong, "eeprom-wrong"},
-                                   {FaultKind::kEepromLost, "eeprom-lost"}};
+                                   {FaultKind::kEepromLost, "eeprom-lost"},
+                                   {FaultKind::kFlashProgram, "flash-program"},
+                                   {FaultKind::kFlashBusy, "flash-busy"},
+                                   {FaultKind::kFlashStatusLost, "flash-status-lost"},
+                                   {FaultKind::kFlashProtected, "flash-protected"}};
 
 bool ParseKind(std::string_view text, FaultKind* kind) {
   for (const KindName& k : kKindNames) {
@@ -139,6 +163,11 @@ bool ParseKind(std::string_view text, FaultKind* kind) {
   return false;
 }
 
+std::string CountText(const FaultDesc& f) {
+  return ",at=" + std::to_string(f.at) +
+         ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
+}
+
 }  // namespace
 
 bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error) {
@@ -148,13 +177,15 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   if (!ParseKind(kind, &f.kind)) {
     *error =
         "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, busy, eeprom-busy, "
-        "eeprom-wrong or eeprom-lost";
+        "eeprom-wrong, eeprom-lost, flash-program, flash-busy, flash-status-lost or "
+        "flash-protected";
     return false;
   }
   if (f.kind == FaultKind::kEepromWrong || f.kind == FaultKind::kEepromLost) {
     f.last = kEepromLastWord;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
+  std::set<std::string_view> keys;
   while (!rest.empty()) {
     const size_t next = rest.find(',');
     const std::string_view pair = rest.substr(0, next);
@@ -162,6 +193,13 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
     const size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     const std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+    // A second value would silently win over the first.
+    if (!keys.insert(key).second) {
+      error->assign(1, '"');
+      error->append(key.data(), key.size());
+      error->append("\" is given twice");
+      return false;
+    }
     const bool ok = eq != std::string_view::npos && ApplyKey(key, value, &f);
     if (!ok) {
       *error = "bad fault setting \"" + std::string(pair) + "\"";
@@ -204,6 +242,14 @@ std::string FaultSpecText(const FaultDesc& f) {
                  ? std::string("eeprom-lost,word=") + words + ",count=" + count
                  : std::string("eeprom-wrong,word=") + words + ",count=" + count + ",bits=" + flip;
     }
+    case FaultKind::kFlashProgram:
+      return std::string("flash-program,page=") + addr + CountText(f);
+    case FaultKind::kFlashBusy:
+      return "flash-busy,at=" + std::to_string(f.at);
+    case FaultKind::kFlashStatusLost:
+      return std::string("flash-status-lost") + CountText(f);
+    case FaultKind::kFlashProtected:
+      return "flash-protected";
     case FaultKind::kTransfer:
       break;
   }
@@ -240,7 +286,16 @@ std::string FaultSpecHelp() {
          "      land with bits HHHH (hex, default 0001) inverted: the word reads back wrong\n"
          "  eeprom-lost[,word=A[-B]][,count=N|ever]\n"
          "      the first N writes (default 1) of each EEPROM word A to B complete but leave\n"
-         "      the word as it was\n";
+         "      the word as it was\n"
+         "  flash-program[,page=A[-B]][,at=N][,count=N|ever]\n"
+         "      program commands to flash pages A to B (hex 256-byte page numbers, default all)\n"
+         "      leave the pages unchanged: `count` of them from the at-th on (default: once)\n"
+         "  flash-busy[,at=N]\n"
+         "      the at-th program or erase of the flash part (default: the first) never ends\n"
+         "  flash-status-lost[,at=N][,count=N|ever]\n"
+         "      writes handed to the flash part take effect, but their transfer reports failure\n"
+         "  flash-protected\n"
+         "      the flash part's protection bits cannot be cleared\n";
 }
 
 }  // namespace kvsim

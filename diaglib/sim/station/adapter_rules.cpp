@@ -5,6 +5,7 @@
 
 #include "diaglib/sim/catalog/chip_catalog.h"
 #include "diaglib/sim/catalog/media_catalog.h"
+#include "diaglib/sim/media/adapter_media.h"
 #include "kvldiag.h"
 
 namespace kvsim {
@@ -68,6 +69,23 @@ std::string ValidateHostFacts(const AdapterDesc& desc) {
   return {};
 }
 
+// An unburnable eFuse range names bytes of this chip's array; without pos= it covers them all.
+std::string ValidateEfuseFault(const AdapterDesc& desc, const FaultDesc& fault) {
+  if (fault.kind != FaultKind::kEfuseUnburnable) {
+    return {};
+  }
+  const IcModel* ic = FindIc(desc.ic_code);
+  if (ic == nullptr || ic->efuse == EfuseAccess::kNone) {
+    return "the chip has no eFuse";
+  }
+  const size_t size = ic->efuse == EfuseAccess::kByte ? kByteEfuseSize : kDwordEfuseSize;
+  const bool wholeArray = fault.first == 0 && fault.last == 0xFFFF;
+  if (!wholeArray && fault.last >= size) {
+    return "pos: the chip's eFuse array holds positions 0 to " + std::to_string(size - 1);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ValidateFault(const FaultDesc& fault) {
@@ -106,7 +124,11 @@ std::string ValidateAdapter(const AdapterDesc& desc) {
     return error;
   }
   for (size_t i = 0; i < desc.faults.size(); ++i) {
-    if (std::string error = ValidateFault(desc.faults[i]); !error.empty()) {
+    std::string error = ValidateFault(desc.faults[i]);
+    if (error.empty()) {
+      error = ValidateEfuseFault(desc, desc.faults[i]);
+    }
+    if (!error.empty()) {
       return "faults[" + std::to_string(i) + "]: " + error;
     }
   }

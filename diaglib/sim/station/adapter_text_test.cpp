@@ -24,6 +24,8 @@ TEST(AdapterSpec, ChipByCompactNameOrNumberWithProductDefaults) {
       {"chip=KVL3310B", 5, 5, 0x3050, "none"},
       {"chip=KVL3480EPU", 26, 12, 0x3480, "W25Q16CV/W25Q16JV"},
       {"chip=KVL3330vA,ic=6", 7, 6, 0x3330, "none"},
+      {"chip=KVL3360,flash=sst25vf080b", 27, 14, 0x3360, "SST25VF080B"},
+      {"chip=KVL3330vA,flash=UNKNOWN", 7, 7, 0x3330, "unknown"},
   };
   for (const Case& c : cases) {
     AdapterSetup s;
@@ -41,8 +43,8 @@ TEST(AdapterSpec, HostFactsAndPartsOverrideDefaults) {
   AdapterSetup s;
   std::string error;
   ASSERT_TRUE(ParseAdapterSpec(
-      "chip=KVL3330BvB,eeprom=93C56,flash=mx25l8006e,hub=2,port=7,mac=00112233aabb,vid=0bda,"
-      "pid=0x8153,bcd=3100,driver=none,kind=3,suspend=1,link=1,desc=Dock NIC,lot=AB12CD,"
+      "chip=KVL3330BvB,eeprom=93C56,flash=mx25l8006e,hub=2,port=7,mac=00112233aabb,vid=3d94,"
+      "pid=0x6c2e,bcd=3100,driver=none,kind=3,suspend=1,link=1,desc=Dock NIC,lot=AB12CD,"
       "maxlen=64,tested=es,pkg=3",
       4, &s, &error))
       << error;
@@ -52,8 +54,8 @@ TEST(AdapterSpec, HostFactsAndPartsOverrideDefaults) {
   EXPECT_EQ(d.hub, 2);
   EXPECT_EQ(d.port, 7);
   EXPECT_EQ(d.mac, (std::array<uint8_t, 6>{0x00, 0x11, 0x22, 0x33, 0xAA, 0xBB}));
-  EXPECT_EQ(d.vid, 0x0BDA);
-  EXPECT_EQ(d.pid, 0x8153);
+  EXPECT_EQ(d.vid, 0x3D94);
+  EXPECT_EQ(d.pid, 0x6C2E);
   EXPECT_FALSE(d.driver_version.has_value());
   EXPECT_EQ(d.device_kind, 3);
   EXPECT_EQ(s.selective_suspend, "1");
@@ -64,8 +66,8 @@ TEST(AdapterSpec, HostFactsAndPartsOverrideDefaults) {
   EXPECT_EQ(d.test_mark, TestMark::kEngineeringSample);
   EXPECT_EQ(d.packaging, 3);
   // The device path and instance ID follow the IDs and the MAC.
-  EXPECT_EQ(d.instance_id, "USB\\VID_0BDA&PID_8153\\00112233AABB");
-  EXPECT_NE(d.device_path.find("vid_0bda&pid_8153#00112233aabb#{"), std::string::npos);
+  EXPECT_EQ(d.instance_id, "USB\\VID_3D94&PID_6C2E\\00112233AABB");
+  EXPECT_NE(d.device_path.find("vid_3d94&pid_6c2e#00112233aabb#{"), std::string::npos);
 }
 
 TEST(AdapterSpec, DefaultsDependOnPlaceInStation) {

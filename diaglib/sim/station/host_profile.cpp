@@ -1,7 +1,11 @@
 #include "diaglib/sim/station/host_profile.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+
+#include "diaglib/sim/station/text_values.h"
 
 namespace kvsim {
 namespace {
@@ -46,17 +50,20 @@ bool ReadText(const Json& j, const char* key, std::string* out, std::string* err
 
 }  // namespace
 
+// Each part as the tool reads it: a 32-bit number.
 bool ValidOsVersion(std::string_view text) {
   const size_t dot = text.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == text.size()) {
+  if (dot == std::string_view::npos) {
     return false;
   }
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i != dot && !std::isdigit(static_cast<unsigned char>(text[i]))) {
-      return false;
-    }
-  }
-  return true;
+  const auto fits = [](std::string_view part) {
+    uint32_t value = 0;
+    const char* end = part.data() + part.size();
+    const auto [ptr, ec] = std::from_chars(part.data(), end, value);
+    return !part.empty() && ec == std::errc() && ptr == end &&
+           std::isdigit(static_cast<unsigned char>(part[0]));
+  };
+  return fits(text.substr(0, dot)) && fits(text.substr(dot + 1));
 }
 
 std::string HostProfileToText(const HostProfile& host) {
@@ -73,8 +80,14 @@ std::string HostProfileToText(const HostProfile& host) {
 }
 
 bool HostProfileFromText(std::string_view text, HostProfile* host, std::string* error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    *error = "not valid JSON (" + TextPosition(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
+    return false;
+  }
+  if (!j.is_object()) {
     *error = "not a valid JSON object";
     return false;
   }

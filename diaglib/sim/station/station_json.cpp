@@ -5,6 +5,7 @@
 #include <set>
 
 #include "diaglib/sim/catalog/chip_catalog.h"
+#include "diaglib/sim/faults/flash_faults.h"
 #include "diaglib/sim/station/adapter_defaults.h"
 #include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/text_values.h"
@@ -26,6 +27,29 @@ std::string Hex(uint32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
   return text;
+}
+
+Json FlashFaultToJson(const FaultDesc& fault) {
+  Json j;
+  switch (fault.kind) {
+    case FaultKind::kFlashProgram:
+      j["kind"] = "flash-program";
+      j["first"] = Hex(fault.first, 4);
+      j["last"] = Hex(fault.last, 4);
+      break;
+    case FaultKind::kFlashBusy:
+      j["kind"] = "flash-busy";
+      break;
+    case FaultKind::kFlashStatusLost:
+      j["kind"] = "flash-status-lost";
+      break;
+    default:
+      j["kind"] = "flash-protected";
+      return j;
+  }
+  j["at"] = fault.at;
+  j["count"] = fault.count;
+  return j;
 }
 
 Json FaultToJson(const FaultDesc& fault) {
@@ -68,6 +92,9 @@ Json FaultToJson(const FaultDesc& fault) {
       j["bits"] = Hex(fault.flip, 4);
     }
     return j;
+  }
+  if (IsFlashFault(fault)) {
+    return FlashFaultToJson(fault);
   }
   j["kind"] = "transfer";
   j["direction"] = DirectionName(fault.direction);
@@ -212,6 +239,21 @@ class Fields {
   std::set<std::string> used_;
 };
 
+bool ParseFlashKind(const std::string& kind, FaultKind* out) {
+  static constexpr std::pair<const char*, FaultKind> kKinds[] = {
+      {"flash-program", FaultKind::kFlashProgram},
+      {"flash-busy", FaultKind::kFlashBusy},
+      {"flash-status-lost", FaultKind::kFlashStatusLost},
+      {"flash-protected", FaultKind::kFlashProtected}};
+  for (const auto& [name, k] : kKinds) {
+    if (kind == name) {
+      *out = k;
+      return true;
+    }
+  }
+  return false;
+}
+
 FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* error) {
   Fields f(j, where, error);
   FaultDesc fault;
@@ -290,10 +332,24 @@ FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* er
     if (fault.kind == FaultKind::kEepromWrong && f.Has("bits")) {
       fault.flip = static_cast<uint16_t>(f.Number("bits", 0xFFFF));
     }
+  } else if (ParseFlashKind(kind, &fault.kind)) {
+    if (f.Has("first")) {
+      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
+    }
+    if (f.Has("last")) {
+      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
+    }
+    if (f.Has("at")) {
+      fault.at = f.Number("at", UINT64_MAX);
+    }
+    if (f.Has("count")) {
+      fault.count = f.Number("count", UINT64_MAX);
+    }
   } else if (f.ok()) {
     f.Fail("kind",
            "expected transfer, unplug, efuse-busy, efuse-unburnable, busy, eeprom-busy, "
-           "eeprom-wrong or eeprom-lost");
+           "eeprom-wrong, eeprom-lost, flash-program, flash-busy, flash-status-lost or "
+           "flash-protected");
   }
   f.RejectUnknownKeys();
   if (f.ok()) {
@@ -411,21 +467,6 @@ AdapterDesc AdapterFromJson(const Json& j, size_t ordinal, std::string* error) {
   return d;
 }
 
-// "line L, column C" of byte `offset` in `text`.
-std::string Position(std::string_view text, size_t offset) {
-  size_t line = 1;
-  size_t column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 }  // namespace
 
 std::string StationToText(const StationDesc& station) {
@@ -444,7 +485,7 @@ bool StationFromText(std::string_view text, StationDesc* station, std::string* e
   try {
     j = Json::parse(text);
   } catch (const Json::parse_error& e) {
-    *error = "not valid JSON (" + Position(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
+    *error = "not valid JSON (" + TextPosition(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
     return false;
   }
   Fields f(j, "", error);

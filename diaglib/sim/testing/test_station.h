@@ -1,6 +1,6 @@
 // Test helpers: a station built in memory from SPECs and installed behind the C interface, an
 // adapter opened the way the tool opens one, register access through the library's requests,
-// and a temporary directory.
+// and the shared temporary directory.
 #ifndef KVSIM_TESTING_TEST_STATION_H
 #define KVSIM_TESTING_TEST_STATION_H
 
@@ -17,6 +17,7 @@
 
 #include "diaglib/sim/emulator.h"
 #include "kvldiag.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvsim::testing {
 
@@ -122,25 +123,8 @@ inline bool WriteLe(KvlDeviceEntry& d, uint8_t space, uint16_t address, uint16_t
   return API_DirectWriteRegister(&d, &r) != 0;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvsim-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    EXPECT_FALSE(path_.empty());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// The shared temporary-folder helper, under the name these tests have always used.
+using ::TempDir;
 
 }  // namespace kvsim::testing
 

@@ -1,0 +1,56 @@
+#include "patch/flash/flash_image_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "patch/flash/flash_test_nic.h"
+#include "patch/run/result_codes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct UnitModeCase {
+  const char* name;
+  bool blockMode;
+  size_t isoBytes;
+};
+
+class ImageWriteAndVerify : public ::testing::TestWithParam<UnitModeCase> {};
+
+// Writing lays the image out in either unit mode; verify passes, and finds a byte changed in
+// the image or programmed in the erased rest.
+TEST_P(ImageWriteAndVerify, InBlockAndSectorMode) {
+  const UnitModeCase& c = GetParam();
+  TempDir dir;
+  const std::string iso = (dir.Path() / "image.iso").string();
+  const std::vector<uint8_t> bytes = Pattern(c.isoBytes, 17);
+  std::ofstream(iso, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  FlashNic nic("chip=KVL3330vC");
+  nic.Identify();
+  IoRequest* context = &nic.context();
+  context->Flash.FlashBlockUnit = c.blockMode ? 1 : 0;
+  context->Flash.FlashFileName = iso.c_str();
+  ASSERT_EQ(SPIFlashWrite(context, &nic.adapter()), 0u);
+  EXPECT_EQ(nic.FlashBytes(4096, bytes.size()), bytes);
+  EXPECT_EQ(nic.FlashBytes(8, 4088), std::vector<uint8_t>(4088, 0xFF));
+  EXPECT_EQ(SPIFlashVerify(context, &nic.adapter()), 0u);
+
+  nic.SetFlashBytes(4096 + bytes.size() - 1, {static_cast<uint8_t>(~bytes.back())});
+  EXPECT_EQ(SPIFlashVerify(context, &nic.adapter()), E_PG_FLASH_VERIFY_ERROR);
+  nic.SetFlashBytes(4096 + bytes.size() - 1, {bytes.back()});
+  nic.SetFlashBytes(4096 + bytes.size(), {0x7F});
+  EXPECT_EQ(SPIFlashVerify(context, &nic.adapter()), E_PG_FLASH_VERIFY_ERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImageWriteAndVerify,
+                         ::testing::Values(UnitModeCase{"BlockMode", true, 70000 + 300},
+                                           UnitModeCase{"SectorMode", false, 70000 + 300},
+                                           UnitModeCase{"SectorModeWholeSectors", false, 8192}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,435 @@
+#include "patch/flash/flash_interface.h"
+
+#include <algorithm>
+#include <array>
+
+#include "patch/device/guarded_access.h"
+#include "patch/device/register_type.h"
+#include "patch/flash/flash_registers.h"
+#include "patch/flash/flash_trace.h"
+#include "patch/flash/flash_waveform.h"
+#include "patch/flash/spi_opcodes.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+constexpr uint32_t kMaxHwDescriptor = 4096;
+
+void TraceStep(IoRequest* context, Adapter* adapter, const char* name) {
+  Report(context, DBG_TRACE, 0, "#%d %s...\n", adapter->NicIndex, name);
+}
+
+// A transfer failure while the adapter is gone makes every caller stop retrying.
+uint32_t TransferFailed(IoRequest* context, uint32_t code) {
+  if (context->DeviceLost != 0) {
+    context->Flash.FlashHwError = 1;
+  }
+  return code;
+}
+
+void SetByteBits(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t bits, bool set) {
+  uint8_t value = 0;
+  ReadRegByte(context, adapter, REG_PLA, address, value);
+  value = set ? static_cast<uint8_t>(value | bits) : static_cast<uint8_t>(value & ~bits);
+  WriteRegByte(context, adapter, REG_PLA, address, value);
+}
+
+void SetDwordBits(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t bits, bool set) {
+  uint32_t value = 0;
+  ReadRegDword(context, adapter, REG_PLA, address, value);
+  value = set ? value | bits : value & ~bits;
+  WriteRegDword(context, adapter, REG_PLA, address, value);
+}
+
+uint32_t ModeBits(const IoRequest& context) {
+  uint32_t mode = kModeHardware;
+  if (context.Flash.FlashSwWaveform != 0) {
+    mode = kModeSoftware;
+  } else if (context.HwSuppFlashVer < 2) {
+    mode = kModeHardwareOld;
+  }
+  return mode << kModeShift;
+}
+
+void SetMode(IoRequest* context, Adapter* adapter, bool set) {
+  uint32_t value = 0;
+  ReadRegDword(context, adapter, REG_PLA, kFlashMode, value);
+  value &= ~kModeMask;
+  if (set) {
+    value |= ModeBits(*context);
+  }
+  WriteRegDword(context, adapter, REG_PLA, kFlashMode, value);
+}
+
+void Bang(IoRequest* context, Adapter* adapter, uint8_t value) {
+  WriteRegByte(context, adapter, REG_PLA, kFlashBitBang, value);
+}
+
+void SendByte(IoRequest* context, Adapter* adapter, uint8_t value, bool waveform,
+              std::vector<uint8_t>& output) {
+  if (waveform) {
+    AppendWaveByte(output, value);
+    return;
+  }
+  for (int bit = 7; bit >= 0; --bit) {
+    const BangBit values = BangBitValues(((value >> bit) & 1) != 0);
+    Bang(context, adapter, values.low);
+    Bang(context, adapter, values.high);
+  }
+}
+
+uint8_t ReceiveByte(IoRequest* context, Adapter* adapter) {
+  uint8_t value = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    Bang(context, adapter, kBangClockLow);
+    Bang(context, adapter, kBangClockHigh);
+    uint8_t pins = 0;
+    ReadRegByte(context, adapter, REG_PLA, kFlashBitBang, pins);
+    value = static_cast<uint8_t>(value << 1 | ((pins & kBangDataIn) != 0 ? 1 : 0));
+  }
+  return value;
+}
+
+// Writes `data` in pieces the driver takes. False on the first failed piece.
+bool WriteInPieces(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
+                   std::span<const uint8_t> data) {
+  const size_t piece = std::max<size_t>(context->MaxRegSizeRW, 4);
+  for (size_t done = 0; done < data.size(); done += piece) {
+    const size_t length = std::min(piece, data.size() - done);
+    if (WriteRegs(context, adapter, type, static_cast<uint16_t>(address + done), &data[done],
+                  static_cast<uint16_t>(length)) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadInPieces(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
+                  std::span<uint8_t> data, size_t largest) {
+  const size_t piece = std::max<size_t>(std::min<size_t>(largest, context->MaxRegSizeRW), 4);
+  for (size_t done = 0; done < data.size(); done += piece) {
+    const size_t length = std::min(piece, data.size() - done);
+    if (ReadRegs(context, adapter, type, static_cast<uint16_t>(address + done), &data[done],
+                 static_cast<uint16_t>(length)) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct BufferPair {
+  std::array<uint16_t, 2> buffers;
+  std::array<uint16_t, 2> flags;
+};
+
+BufferPair CommandBuffers(const IoRequest& context) {
+  const bool moved = context.HwSuppFlashVer >= kCommandFlagsMovedVersion;
+  return {{context.FlashCmdBufA, context.FlashCmdBufB},
+          {moved ? kWaveFlagA : kOldCommandFlagA, moved ? kWaveFlagB : kOldCommandFlagB}};
+}
+
+constexpr BufferPair kWaveBuffers{{kWaveBufferA, kWaveBufferB}, {kWaveFlagA, kWaveFlagB}};
+
+void ReportFlagStuck(IoRequest* context, Adapter* adapter) {
+  Report(context, DBG_INFO, 0, "#%d Register W waveform complete flag not changed!!!\n",
+         adapter->NicIndex);
+}
+
+// Hands `content` to buffer `which` of `pair`: the bytes, then its flag.
+bool HandOver(IoRequest* context, Adapter* adapter, const BufferPair& pair, int which,
+              std::span<const uint8_t> content, uint32_t flagValue) {
+  if (!WriteInPieces(context, adapter, REG_PLA, pair.buffers[which], content)) {
+    return false;
+  }
+  if (WriteRegDword(context, adapter, REG_PLA, pair.flags[which], flagValue) == 0) {
+    return false;
+  }
+  context->Flash.FlashBufToggle = static_cast<uint8_t>(which);
+  return true;
+}
+
+// Waits until the waveform buffer `which` is free. 0, or the failure code.
+uint32_t WaitWaveBuffer(IoRequest* context, Adapter* adapter, int which) {
+  for (uint32_t read = 0; read < kFlashPollReads; ++read) {
+    uint32_t flag = 0;
+    if (ReadRegDword(context, adapter, REG_PLA, kWaveBuffers.flags[which], flag) == 0) {
+      return E_PG_FLASH_PROGRAM_FAILED;
+    }
+    if (flag == kWaveFlagIdle) {
+      return 0;
+    }
+  }
+  ReportFlagStuck(context, adapter);
+  return E_PG_FLASH_PROGRAM_FAILED;
+}
+
+// The waveform buffer to fill first: the one free first; when both are idle the one after the
+// buffer filled last. -1 with `code` set when none became free.
+int FirstWaveBuffer(IoRequest* context, Adapter* adapter, uint32_t& code) {
+  for (uint32_t read = 0; read < kFlashPollReads; ++read) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    if (ReadRegDword(context, adapter, REG_PLA, kWaveFlagA, a) == 0 ||
+        ReadRegDword(context, adapter, REG_PLA, kWaveFlagB, b) == 0) {
+      code = E_PG_FLASH_PROGRAM_FAILED;
+      return -1;
+    }
+    const bool freeA = a == kWaveFlagIdle;
+    const bool freeB = b == kWaveFlagIdle;
+    if (freeA && freeB) {
+      return context->Flash.FlashBufToggle == 0 ? 1 : 0;
+    }
+    if (freeA || freeB) {
+      return freeA ? 0 : 1;
+    }
+  }
+  ReportFlagStuck(context, adapter);
+  code = E_PG_FLASH_PROGRAM_FAILED;
+  return -1;
+}
+
+uint16_t ReadBufferAddress(const Adapter& adapter, uint32_t& index) {
+  if (adapter.Family == FAMILY_3320) {
+    index = 0;
+    return kReadBuffer3320;
+  }
+  if (adapter.Family == FAMILY_3330 || adapter.Family == FAMILY_3360) {
+    index = kReadIndexGigabit;
+    return kReadBufferGigabit;
+  }
+  index = 0;
+  return 0;
+}
+
+// Starts the read engine for `n` bytes at `address` into buffer word `index`. False on a
+// failed access.
+bool StartReadEngine(IoRequest* context, Adapter* adapter, uint32_t address, uint32_t n,
+                     uint32_t index) {
+  uint32_t destination = 0;
+  uint32_t start = 0;
+  return WriteRegByte(context, adapter, REG_PLA, kReadCommand, 0) != 0 &&
+         WriteRegByte(context, adapter, REG_PLA, kReadLength, static_cast<uint8_t>((n - 1) >> 2)) !=
+             0 &&
+         ReadRegDword(context, adapter, REG_PLA, kReadDestination, destination) != 0 &&
+         WriteRegDword(context, adapter, REG_PLA, kReadDestination,
+                       (destination & ~kReadDestinationMask) | index) != 0 &&
+         WriteRegDword(context, adapter, REG_PLA, kReadAddress, address & kSpiAddressMask) != 0 &&
+         ReadRegDword(context, adapter, REG_PLA, kReadStart, start) != 0 &&
+         WriteRegDword(context, adapter, REG_PLA, kReadStart, start | kReadBusyBit) != 0;
+}
+
+}  // namespace
+
+FlashTransport TransportOf(const FlashTable& flash) {
+  if (flash.FlashSwWaveform == 0) {
+    return FlashTransport::kHardware;
+  }
+  return flash.FlashBufferedWaveform != 0 ? FlashTransport::kWaveform : FlashTransport::kBitBang;
+}
+
+void FlashConfigEnable(IoRequest* context, Adapter* adapter, bool controller) {
+  TraceStep(context, adapter, "FlashConfigEnable");
+  if (context->Flash.FlashExtraEnable != 0) {
+    SetByteBits(context, adapter, kFlashExtra, kExtraEnableBit, true);
+  }
+  SetByteBits(context, adapter, kFlashControl, kControlEnableBits, true);
+  if (controller) {
+    SetMode(context, adapter, true);
+  }
+  SetByteBits(context, adapter, kFlashControl2, kControl2EnableBit, true);
+  if (controller) {
+    SetDwordBits(context, adapter, kFlashControl, kControlTransferBit, true);
+  }
+}
+
+void FlashConfigDisable(IoRequest* context, Adapter* adapter, bool controller) {
+  TraceStep(context, adapter, "FlashConfigDisable");
+  if (controller) {
+    SetDwordBits(context, adapter, kFlashControl, kControlTransferBit, false);
+  }
+  SetByteBits(context, adapter, kFlashControl2, kControl2EnableBit, false);
+  if (controller) {
+    SetMode(context, adapter, false);
+  }
+  SetByteBits(context, adapter, kFlashControl, kControlEnableBits, false);
+}
+
+void FlashChipSelect(IoRequest* context, Adapter* adapter, uint8_t level, bool waveform,
+                     std::vector<uint8_t>& output) {
+  const bool release = level == kFlashRelease;
+  if (waveform) {
+    output.push_back(release ? kWaveRelease : kWaveSelect);
+    return;
+  }
+  Bang(context, adapter, release ? kBangRelease : kBangSelect);
+}
+
+void FlashSetCommand(IoRequest* context, Adapter* adapter, uint8_t opcode, bool waveform,
+                     std::vector<uint8_t>& output) {
+  SendByte(context, adapter, opcode, waveform, output);
+}
+
+void FlashSetAddress(IoRequest* context, Adapter* adapter, uint32_t address, bool waveform,
+                     std::vector<uint8_t>& output) {
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    SendByte(context, adapter, static_cast<uint8_t>(address >> shift), waveform, output);
+  }
+}
+
+void FlashSetData(IoRequest* context, Adapter* adapter, std::span<const uint8_t> data,
+                  bool waveform, std::vector<uint8_t>& output) {
+  for (uint8_t value : data) {
+    SendByte(context, adapter, value, waveform, output);
+  }
+}
+
+void FlashGetData(IoRequest* context, Adapter* adapter, std::span<uint8_t> destination) {
+  for (uint8_t& value : destination) {
+    value = ReceiveByte(context, adapter);
+  }
+}
+
+uint32_t FlashReadDID(IoRequest* context, Adapter* adapter, uint8_t (&id)[3]) {
+  const FlashTrace trace(context, adapter, "FlashReadDID");
+  std::vector<uint8_t> none;
+  FlashConfigEnable(context, adapter, false);
+  FlashChipSelect(context, adapter, kFlashRelease, false, none);
+  FlashChipSelect(context, adapter, kFlashSelect, false, none);
+  FlashSetCommand(context, adapter, kSpiReadId, false, none);
+  FlashGetData(context, adapter, id);
+  FlashChipSelect(context, adapter, kFlashRelease, false, none);
+  FlashConfigDisable(context, adapter, false);
+  return 0;
+}
+
+void FlashReadStatus(IoRequest* context, Adapter* adapter, uint8_t& status) {
+  std::vector<uint8_t> none;
+  FlashChipSelect(context, adapter, kFlashSelect, false, none);
+  FlashSetCommand(context, adapter, kSpiReadStatus, false, none);
+  status = ReceiveByte(context, adapter);
+  FlashChipSelect(context, adapter, kFlashRelease, false, none);
+}
+
+uint32_t FlashWriteRegisterHW(IoRequest* context, Adapter* adapter,
+                              std::span<const uint8_t> descriptor) {
+  const FlashTrace trace(context, adapter, "FlashWriteRegisterHW");
+  if (descriptor.size() > kMaxHwDescriptor) {
+    Report(context, DBG_INFO, kColorRed, "#%d Maximum flash write length is %d\n",
+           adapter->NicIndex, kMaxHwDescriptor);
+    return E_PG_FLASH_RWSIZE_MISMATCH;
+  }
+  const BufferPair pair = CommandBuffers(*context);
+  const auto length = static_cast<uint32_t>(descriptor.size());
+  for (uint32_t read = 0; read < kFlashPollReads; ++read) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    if (ReadRegDword(context, adapter, REG_PLA, pair.flags[0], a) == 0 ||
+        ReadRegDword(context, adapter, REG_PLA, pair.flags[1], b) == 0) {
+      return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+    }
+    if (a != 0 && b != 0) {
+      continue;
+    }
+    int which = 0;
+    if (a != 0 || (b == 0 && context->Flash.FlashBufToggle == 0)) {
+      which = 1;
+    }
+    if (!HandOver(context, adapter, pair, which, descriptor, length)) {
+      return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+    }
+    return 0;
+  }
+  ReportFlagStuck(context, adapter);
+  return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+}
+
+uint32_t FlashWriteRegisterSW(IoRequest* context, Adapter* adapter,
+                              std::span<const uint8_t> waveform) {
+  const FlashTrace trace(context, adapter, "FlashWriteRegisterSW");
+  if (waveform.size() > context->Flash.MaxFlashWrSize) {
+    Report(context, DBG_INFO, kColorRed, "#%d Maximum flash write length is %d\n",
+           adapter->NicIndex, context->Flash.MaxFlashWrSize);
+    return E_PG_FLASH_RWSIZE_MISMATCH;
+  }
+  int which = -1;
+  for (size_t done = 0; done < waveform.size(); done += kWaveBufferBytes) {
+    uint32_t code = 0;
+    if (which < 0) {
+      which = FirstWaveBuffer(context, adapter, code);
+    } else {
+      which = 1 - which;
+      code = WaitWaveBuffer(context, adapter, which);
+    }
+    if (which < 0 || code != 0) {
+      return TransferFailed(context, code);
+    }
+    // Space after the waveform idles with chip select released.
+    std::array<uint8_t, kWaveBufferBytes> load;
+    load.fill(kWaveRelease);
+    const size_t length = std::min<size_t>(kWaveBufferBytes, waveform.size() - done);
+    std::copy_n(waveform.begin() + static_cast<ptrdiff_t>(done), length, load.begin());
+    if (!HandOver(context, adapter, kWaveBuffers, which, load, 0)) {
+      return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+    }
+  }
+  return 0;
+}
+
+uint32_t ReadCompleteFlag(IoRequest* context, Adapter* adapter, bool hardware) {
+  const FlashTrace trace(context, adapter, "ReadCompleteFlag");
+  const BufferPair pair = hardware ? CommandBuffers(*context) : kWaveBuffers;
+  const uint32_t expected = hardware ? 0 : kWaveFlagIdle;
+  for (uint32_t read = 0; read < kFlashPollReads; ++read) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    if (ReadRegDword(context, adapter, REG_PLA, pair.flags[0], a) == 0 ||
+        ReadRegDword(context, adapter, REG_PLA, pair.flags[1], b) == 0) {
+      return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+    }
+    if (a == expected && b == expected) {
+      context->Flash.FlashBufToggle = 1;
+      return 0;
+    }
+  }
+  ReportFlagStuck(context, adapter);
+  return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+}
+
+uint32_t FlashReadRegister(IoRequest* context, Adapter* adapter, uint32_t address,
+                           std::span<uint8_t> destination) {
+  const FlashTrace trace(context, adapter, "FlashReadRegister");
+  const uint32_t largest = context->Flash.MaxFlashRdSize;
+  if (destination.size() > largest) {
+    Report(context, DBG_INFO, kColorRed, "#%d Maximum flash read length is %d\n", adapter->NicIndex,
+           largest);
+    return E_PG_FLASH_RWSIZE_MISMATCH;
+  }
+  if (destination.empty()) {
+    return 0;
+  }
+  uint32_t index = 0;
+  const uint16_t base = ReadBufferAddress(*adapter, index);
+  if (!StartReadEngine(context, adapter, address, static_cast<uint32_t>(destination.size()),
+                       index)) {
+    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  }
+  bool done = false;
+  for (uint32_t read = 0; read < kFlashPollReads && !done; ++read) {
+    uint32_t start = 0;
+    if (ReadRegDword(context, adapter, REG_PLA, kReadStart, start) == 0) {
+      return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+    }
+    done = (start & kReadBusyBit) == 0;
+  }
+  if (!done) {
+    Report(context, DBG_INFO, 0, "#%d Register R waveform complete flag not changed!!!\n",
+           adapter->NicIndex);
+    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  }
+  if (!ReadInPieces(context, adapter, REG_USB, static_cast<uint16_t>(base + 4 * index), destination,
+                    largest)) {
+    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  }
+  return 0;
+}

@@ -1,0 +1,280 @@
+#include "patch/flash/flash_memory.h"
+
+#include <algorithm>
+
+#include "patch/flash/flash_descriptor.h"
+#include "patch/flash/flash_device_table.h"
+#include "patch/flash/flash_interface.h"
+#include "patch/flash/flash_spi.h"
+#include "patch/flash/flash_trace.h"
+#include "patch/flash/spi_opcodes.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+// Full-page descriptors one batch holds, and how far a batch is cleared after a hand-over.
+constexpr uint32_t kBatchPages = 15;
+constexpr size_t kBatchClearBytes = 3962;
+
+// Manufacturers whose parts take 0xC7 for chip erase (the software modes use it for the first
+// only).
+constexpr uint16_t kMicronMaker = 0x20;
+constexpr uint16_t kSpansionMaker = 0x01;
+
+// The busy limits of the software modes. One status read is some forty register transfers,
+// milliseconds on the bus; erases also pause 1 ms per read. A chip erase of the largest parts
+// takes up to a few minutes, a page program a few milliseconds: the limits leave minutes to
+// spare and still end the wait for a part that never finishes.
+constexpr SpiBusyLimit kEraseBusy{1, 60000, E_PG_FLASH_ERASE_FAIL};
+constexpr SpiBusyLimit kProgramBusy{0, 20000, E_PG_FLASH_PROGRAM_FAILED};
+
+uint32_t EraseCommand(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
+  FlashConfigEnable(context, adapter, true);
+  if (uint32_t code = SendSpiWrite(context, adapter, command)) {
+    return code;
+  }
+  if (uint32_t code = WaitSpiWrite(context, adapter, kEraseBusy)) {
+    return code;
+  }
+  FlashConfigDisable(context, adapter, true);
+  return 0;
+}
+
+uint8_t ChipEraseOpcode(const IoRequest& context) {
+  const uint16_t maker = context.Flash.FlashMfrId;
+  if (maker == kMicronMaker ||
+      (maker == kSpansionMaker && TransportOf(context.Flash) == FlashTransport::kHardware)) {
+    return kSpiChipEraseC7;
+  }
+  return kSpiChipErase60;
+}
+
+uint32_t Read(IoRequest* context, Adapter* adapter, uint32_t address,
+              std::span<uint8_t> destination) {
+  FlashConfigEnable(context, adapter, false);
+  if (uint32_t code = SpiRead(context, adapter, address, destination)) {
+    return code;
+  }
+  FlashConfigDisable(context, adapter, false);
+  return 0;
+}
+
+// Hands the first `collected` bytes of the batch over and empties it, also after a failed
+// hand-over so that a retry never sends stale pages.
+uint32_t FlushBatch(IoRequest* context, Adapter* adapter, size_t collected) {
+  FlashTable& flash = context->Flash;
+  const size_t length = std::min(BatchHandoverBytes(collected), flash.FlashPageBatch.size());
+  const uint32_t code =
+      FlashWriteRegisterHW(context, adapter, std::span(flash.FlashPageBatch).first(length));
+  std::fill_n(flash.FlashPageBatch.begin(), kBatchClearBytes, uint8_t{0});
+  flash.FlashBatchCount = 0;
+  return code;
+}
+
+// The hardware mode's part of a page write: the descriptor joins the batch, which goes out
+// when full, at a short page or at the sequence's last page.
+uint32_t BatchPage(IoRequest* context, Adapter* adapter, uint32_t address,
+                   std::span<const uint8_t> data) {
+  FlashTable& flash = context->Flash;
+  const size_t slot = size_t{kFullPageDescriptorBytes} * flash.FlashBatchCount;
+  const size_t length =
+      BuildPageDescriptor(address, data, std::span(flash.FlashPageBatch).subspan(slot));
+  if (length != kFullPageDescriptorBytes) {
+    return FlushBatch(context, adapter, slot + length);
+  }
+  ++flash.FlashBatchCount;
+  if (flash.FlashBatchCount == kBatchPages) {
+    return FlushBatch(context, adapter, kFullPageDescriptorBytes * kBatchPages);
+  }
+  if (flash.FlashLastPage == 0) {
+    return 0;
+  }
+  return FlushBatch(context, adapter, slot + length);
+}
+
+uint32_t SoftwarePage(IoRequest* context, Adapter* adapter, uint32_t address,
+                      std::span<const uint8_t> data) {
+  if (uint32_t code = SendSpiWrite(context, adapter, {kSpiPageProgram, true, address, data})) {
+    return code;
+  }
+  return WaitSpiWrite(context, adapter, kProgramBusy);
+}
+
+// Ends a write sequence after its last page: everything done, the controller off.
+uint32_t EndSequence(IoRequest* context, Adapter* adapter) {
+  FlashTable& flash = context->Flash;
+  const bool hardware = TransportOf(flash) == FlashTransport::kHardware;
+  if (uint32_t code = ReadCompleteFlag(context, adapter, hardware)) {
+    return code;
+  }
+  flash.FlashEnablePending = 1;
+  flash.FlashLastPage = 0;
+  FlashConfigDisable(context, adapter, true);
+  return 0;
+}
+
+uint32_t WriteSectorPages(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                          std::span<const uint8_t> data) {
+  const size_t fullPages = data.size() / kFlashPageBytes;
+  const size_t rest = data.size() % kFlashPageBytes;
+  for (size_t page = 0; page < fullPages; ++page) {
+    if (rest == 0 && page + 1 == fullPages) {
+      context->Flash.FlashLastPage = 1;
+    }
+    if (uint32_t code = FlashWritePage(context, adapter, block, sector, static_cast<uint32_t>(page),
+                                       data.subspan(page * kFlashPageBytes, kFlashPageBytes))) {
+      return code;
+    }
+  }
+  if (rest == 0) {
+    return 0;
+  }
+  context->Flash.FlashLastPage = 1;
+  return FlashWritePage(context, adapter, block, sector, static_cast<uint32_t>(fullPages),
+                        data.subspan(fullPages * kFlashPageBytes));
+}
+
+uint32_t WriteBlockSectors(IoRequest* context, Adapter* adapter, uint32_t block,
+                           std::span<const uint8_t> data) {
+  for (size_t done = 0, sector = 0; done < data.size(); done += kFlashSectorBytes, ++sector) {
+    const size_t length = std::min<size_t>(kFlashSectorBytes, data.size() - done);
+    if (uint32_t code = FlashWriteSector(context, adapter, block, static_cast<uint32_t>(sector),
+                                         data.subspan(done, length))) {
+      return code;
+    }
+  }
+  return 0;
+}
+
+void ReportRetry(IoRequest* context, Adapter* adapter, const char* unit, uint32_t attempt) {
+  ConsolePrint(context, DBG_INFO, 0, "#%d Write %s Failed !!! retry %d-times start...\n",
+               adapter->NicIndex, unit, attempt);
+  ConsolePrint(context, DBG_INFO, 0, "#%d Do Flash erase...\n", adapter->NicIndex);
+}
+
+void ReportRetryExceeded(IoRequest* context, Adapter* adapter, const char* unit) {
+  Report(context, DBG_INFO, kColorRed, "#%d Write %s Failed !!! retry times exceed\n",
+         adapter->NicIndex, unit);
+}
+
+}  // namespace
+
+uint32_t FlashAddress(uint32_t block, uint32_t sector, uint32_t page) {
+  return (block * kFlashBlockBytes + sector * kFlashSectorBytes + page * kFlashPageBytes) &
+         kSpiAddressMask;
+}
+
+uint32_t FlashEraseSector(IoRequest* context, Adapter* adapter, uint32_t sector) {
+  const FlashTrace trace(context, adapter, "FlashEraseSector");
+  if (context->Flash.FlashSectorEraseOk == 0) {
+    Report(context, DBG_INFO, kColorRed, "#%d Not support EraseSector(SE:20H)\n",
+           adapter->NicIndex);
+    return E_PG_FLASH_ERASE_FAIL;
+  }
+  return EraseCommand(context, adapter, {kSpiSectorErase, true, FlashAddress(0, sector, 0), {}});
+}
+
+uint32_t FlashEraseBlock(IoRequest* context, Adapter* adapter, uint32_t block) {
+  const FlashTrace trace(context, adapter, "FlashEraseBlock");
+  return EraseCommand(context, adapter, {kSpiBlockErase, true, FlashAddress(block, 0, 0), {}});
+}
+
+uint32_t FlashErase(IoRequest* context, Adapter* adapter) {
+  const FlashTrace trace(context, adapter, "FlashErase");
+  return EraseCommand(context, adapter, {ChipEraseOpcode(*context), false, 0, {}});
+}
+
+uint32_t FlashReadPage(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                       uint32_t page, std::span<uint8_t> destination) {
+  const FlashTrace trace(context, adapter, "FlashReadPage");
+  return Read(context, adapter, FlashAddress(block, sector, page), destination);
+}
+
+uint32_t FlashReadSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                         std::span<uint8_t> destination) {
+  const FlashTrace trace(context, adapter, "FlashReadSector");
+  return Read(context, adapter, FlashAddress(block, sector, 0), destination);
+}
+
+uint32_t FlashReadBlock(IoRequest* context, Adapter* adapter, uint32_t block,
+                        std::span<uint8_t> destination) {
+  const FlashTrace trace(context, adapter, "FlashReadBlock");
+  return Read(context, adapter, FlashAddress(block, 0, 0), destination);
+}
+
+uint32_t FlashWritePage(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                        uint32_t page, std::span<const uint8_t> data) {
+  const FlashTrace trace(context, adapter, "FlashWritePage");
+  FlashTable& flash = context->Flash;
+  if (data.size() > kFlashPageBytes) {
+    Report(context, DBG_INFO, kColorRed, "#%d Page program length mismatch !!!\n",
+           adapter->NicIndex);
+    return E_PG_FLASH_RWSIZE_MISMATCH;
+  }
+  if (data.empty()) {
+    return flash.FlashLastPage != 0 ? EndSequence(context, adapter) : 0;
+  }
+  if (flash.FlashEnablePending != 0) {
+    FlashConfigEnable(context, adapter, true);
+    flash.FlashEnablePending = 0;
+  }
+  const uint32_t address = FlashAddress(block, sector, page);
+  uint32_t code = TransportOf(flash) == FlashTransport::kHardware
+                      ? BatchPage(context, adapter, address, data)
+                      : SoftwarePage(context, adapter, address, data);
+  if (code == 0 && flash.FlashLastPage != 0) {
+    code = EndSequence(context, adapter);
+  }
+  if (code != 0) {
+    // The sequence is over: the next page write (a retry after an erase, which switches the
+    // interface off) must enable the controller again.
+    flash.FlashEnablePending = 1;
+    flash.FlashLastPage = 0;
+  }
+  return code;
+}
+
+uint32_t FlashWriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                          std::span<const uint8_t> data) {
+  const FlashTrace trace(context, adapter, "FlashWriteSector");
+  for (uint32_t attempt = 1;; ++attempt) {
+    const uint32_t code = WriteSectorPages(context, adapter, block, sector, data);
+    if (code == 0) {
+      return 0;
+    }
+    if (context->Flash.FlashBlockUnit != 0 || context->Flash.FlashHwError != 0) {
+      return code;
+    }
+    if (attempt == kFlashWriteAttempts) {
+      ReportRetryExceeded(context, adapter, "sector");
+      return E_PG_FLASH_RETRY_EXCEED;
+    }
+    ReportRetry(context, adapter, "sector", attempt);
+    if (FlashEraseSector(context, adapter, block * kSectorsPerBlock + sector) != 0) {
+      return E_PG_FLASH_ERASE_FAIL;
+    }
+  }
+}
+
+uint32_t FlashWriteBlock(IoRequest* context, Adapter* adapter, uint32_t block,
+                         std::span<const uint8_t> data) {
+  const FlashTrace trace(context, adapter, "FlashWriteBlock");
+  for (uint32_t attempt = 1;; ++attempt) {
+    const uint32_t code = WriteBlockSectors(context, adapter, block, data);
+    if (code == 0) {
+      return 0;
+    }
+    if (context->Flash.FlashHwError != 0) {
+      return code;
+    }
+    if (attempt == kFlashWriteAttempts) {
+      ReportRetryExceeded(context, adapter, "block");
+      return E_PG_FLASH_RETRY_EXCEED;
+    }
+    ReportRetry(context, adapter, "block", attempt);
+    if (FlashEraseBlock(context, adapter, block) != 0) {
+      return E_PG_FLASH_ERASE_FAIL;
+    }
+  }
+}

@@ -1,0 +1,171 @@
+#include "patch/flash/flash_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "patch/flash/flash_test_nic.h"
+#include "patch/run/result_codes.h"
+#include "tests/support/stdout_capture.h"
+
+namespace {
+
+struct ModeCase {
+  const char* name;
+  const char* chip;
+  FlashTransport transport;
+};
+
+class FlashMemoryTest : public ::testing::TestWithParam<ModeCase> {};
+
+// Writes, reads and erases in every mode leave the part as the operations say, and the
+// controller never sees a malformed waveform or descriptor.
+TEST_P(FlashMemoryTest, WriteReadEraseRoundTrip) {
+  const ModeCase& c = GetParam();
+  FlashNic nic(c.chip, c.transport);
+  IoRequest* context = &nic.context();
+  Adapter* adapter = &nic.adapter();
+  nic.Identify();
+  const std::vector<uint8_t> sector = Pattern(4096, 1);
+  const std::vector<uint8_t> shortSector = Pattern(100, 2);
+  const std::vector<uint8_t> partialBlock = Pattern(8192 + 300, 3);
+  ASSERT_EQ(FlashErase(context, adapter), 0u);
+  EXPECT_EQ(nic.FlashBytes(0, 4096), std::vector<uint8_t>(4096, 0xFF));
+
+  ASSERT_EQ(FlashWriteSector(context, adapter, 0, 5, sector), 0u);
+  ASSERT_EQ(FlashWriteSector(context, adapter, 0, 6, shortSector), 0u);
+  ASSERT_EQ(FlashWriteBlock(context, adapter, 2, partialBlock), 0u);
+  EXPECT_EQ(nic.FlashBytes(5 * 4096, 4096), sector);
+  std::vector<uint8_t> expected = shortSector;
+  expected.resize(4096, 0xFF);
+  EXPECT_EQ(nic.FlashBytes(6 * 4096, 4096), expected);
+  expected = partialBlock;
+  expected.resize(3 * 4096, 0xFF);
+  EXPECT_EQ(nic.FlashBytes(2 * 65536, 3 * 4096), expected);
+
+  std::vector<uint8_t> read(4096);
+  ASSERT_EQ(FlashReadSector(context, adapter, 0, 5, read), 0u);
+  EXPECT_EQ(read, sector);
+  std::vector<uint8_t> page(40);
+  ASSERT_EQ(FlashReadPage(context, adapter, 2, 2, 1, page), 0u);
+  EXPECT_EQ(page, std::vector<uint8_t>(partialBlock.begin() + 8448, partialBlock.begin() + 8488));
+
+  ASSERT_EQ(FlashEraseSector(context, adapter, 5), 0u);
+  EXPECT_EQ(nic.FlashBytes(5 * 4096, 4096), std::vector<uint8_t>(4096, 0xFF));
+  EXPECT_EQ(nic.FlashBytes(6 * 4096, 100), shortSector);
+  ASSERT_EQ(FlashEraseBlock(context, adapter, 2), 0u);
+  EXPECT_EQ(nic.FlashBytes(2 * 65536, 3 * 4096), std::vector<uint8_t>(3 * 4096, 0xFF));
+  EXPECT_EQ(nic.ProtocolErrors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FlashMemoryTest,
+    ::testing::Values(ModeCase{"HardwareGigabit", "chip=KVL3330vC", FlashTransport::kHardware},
+                      ModeCase{"HardwareOldGeneration", "chip=KVL3330vA",
+                               FlashTransport::kHardware},
+                      ModeCase{"Hardware2500", "chip=KVL3360", FlashTransport::kHardware},
+                      ModeCase{"HardwareFastEthernet", "chip=KVL3320B", FlashTransport::kHardware},
+                      ModeCase{"Waveform", "chip=KVL3330BvA", FlashTransport::kWaveform},
+                      ModeCase{"BitBang", "chip=KVL3330vC", FlashTransport::kBitBang}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FlashWritePage, MoreThanAPageIsRefusedAndNothingSent) {
+  FlashNic nic("chip=KVL3330vC");
+  nic.Identify();
+  EXPECT_EQ(FlashWritePage(&nic.context(), &nic.adapter(), 0, 0, 0, Pattern(257, 1)),
+            E_PG_FLASH_RWSIZE_MISMATCH);
+  EXPECT_EQ(nic.context().Flash.FlashBatchCount, 0u);
+  EXPECT_EQ(nic.FlashBytes(0, 257), std::vector<uint8_t>(257, 0xFF));
+}
+
+// The M25P40 has no 4 KB sector erase: it is refused, and whole-chip erase still works.
+TEST(FlashEraseSector, RefusedOnAPartWithoutIt) {
+  FlashNic nic("chip=KVL3330vC", FlashTransport::kHardware, "M25P40");
+  nic.Identify();
+  EXPECT_EQ(nic.context().Flash.FlashSectorEraseOk, 0);
+  nic.context().DbgMsgLevel |= DBG_INFO;
+  std::string text;
+  uint32_t result = 0;
+  {
+    StdoutCapture console;
+    result = FlashEraseSector(&nic.context(), &nic.adapter(), 1);
+    text = console.Text();
+  }
+  EXPECT_EQ(result, E_PG_FLASH_ERASE_FAIL);
+  EXPECT_NE(text.find("#0 Not support EraseSector(SE:20H)\n"), std::string::npos) << text;
+  nic.SetFlashBytes(4096, {0x00, 0x11});
+  ASSERT_EQ(FlashErase(&nic.context(), &nic.adapter()), 0u);
+  EXPECT_EQ(nic.FlashBytes(4096, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
+}
+
+// A part that never finishes an erase makes the erase fail; it never reports success. The
+// hardware mode waits on the command buffers, the software modes on the status register.
+TEST(FlashErase, APartThatStaysBusyFails) {
+  struct Case {
+    FlashTransport transport;
+    uint32_t result;
+  };
+  for (const Case& c : {Case{FlashTransport::kHardware, E_PG_FLASH_PROGRAM_FAILED},
+                        Case{FlashTransport::kWaveform, E_PG_FLASH_ERASE_FAIL}}) {
+    FlashNic nic("chip=KVL3330BvA", c.transport);
+    nic.Identify();
+    nic.AddFault("flash-busy");
+    EXPECT_EQ(FlashEraseBlock(&nic.context(), &nic.adapter(), 1), c.result);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lengths handed to the command buffers, in order, from the transfer trace of the writes
+// to their flags.
+std::vector<uint32_t> HandOvers(const std::string& log) {
+  static const std::regex kFlagWrite(
+      "DirectWrite Type = [0-9A-F]+, Len = 4, address = D38[04], Value = \n"
+      " ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2})");
+  std::vector<uint32_t> lengths;
+  for (std::sregex_iterator it(log.begin(), log.end(), kFlagWrite), end; it != end; ++it) {
+    uint32_t value = 0;
+    for (int byte = 4; byte >= 1; --byte) {
+      value = value << 8 | static_cast<uint32_t>(std::stoul((*it)[byte].str(), nullptr, 16));
+    }
+    lengths.push_back(value);
+  }
+  return lengths;
+}
+
+struct BatchCase {
+  const char* name;
+  size_t sectorBytes;
+  std::vector<uint32_t> handOvers;
+};
+
+class PageBatch : public ::testing::TestWithParam<BatchCase> {};
+
+// Full pages wait in the batch until fifteen of them fill a buffer or the sequence ends; a short
+// page goes at once. Each hand-over ends with two zero bytes, rounded up to double words.
+TEST_P(PageBatch, SectorWritesHandOverWholeBatches) {
+  const BatchCase& c = GetParam();
+  FlashNic nic("chip=KVL3330BvA");
+  nic.Identify();
+  const std::vector<uint8_t> data = Pattern(c.sectorBytes, 4);
+  nic.context().DbgMsgLevel |= DBG_DEVICE;
+  {
+    StdoutCapture quiet;
+    ASSERT_EQ(FlashWriteSector(&nic.context(), &nic.adapter(), 0, 3, data), 0u);
+  }
+  EXPECT_EQ(HandOvers(nic.Log()), c.handOvers);
+  EXPECT_EQ(nic.FlashBytes(3 * 4096, data.size()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageBatch,
+                         ::testing::Values(BatchCase{"FullSector", 4096, {3964, 268}},
+                                           BatchCase{"HundredBytes", 100, {112}},
+                                           BatchCase{"TwoPagesAndAPart", 600, {628}},
+                                           BatchCase{"OnePage", 256, {268}}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

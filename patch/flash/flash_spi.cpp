@@ -1,0 +1,113 @@
+#include "patch/flash/flash_spi.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "patch/device/device_wait.h"
+#include "patch/flash/flash_descriptor.h"
+#include "patch/flash/flash_interface.h"
+#include "patch/flash/spi_opcodes.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+uint32_t SendDescriptor(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
+  uint8_t descriptor[kEraseDescriptorBytes] = {};
+  if (command.withAddress) {
+    BuildEraseDescriptor(command.opcode, command.address, descriptor);
+    return FlashWriteRegisterHW(context, adapter, descriptor);
+  }
+  BuildChipEraseDescriptor(command.opcode, descriptor);
+  return FlashWriteRegisterHW(context, adapter,
+                              std::span(descriptor).first(kChipEraseDescriptorBytes));
+}
+
+// Hands a waveform over in pieces of MaxFlashWrSize.
+uint32_t SendWaveform(IoRequest* context, Adapter* adapter, std::span<const uint8_t> waveform) {
+  const size_t piece = std::max<uint32_t>(context->Flash.MaxFlashWrSize, 1);
+  for (size_t done = 0; done < waveform.size(); done += piece) {
+    const size_t length = std::min(piece, waveform.size() - done);
+    if (uint32_t code = FlashWriteRegisterSW(context, adapter, waveform.subspan(done, length))) {
+      return code;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t SendSpiWrite(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
+  const FlashTransport transport = TransportOf(context->Flash);
+  if (transport == FlashTransport::kHardware) {
+    return SendDescriptor(context, adapter, command);
+  }
+  // In the legacy mode the building drives the pins; otherwise it collects the waveform.
+  const bool waveform = transport == FlashTransport::kWaveform;
+  std::vector<uint8_t> signals;
+  FlashChipSelect(context, adapter, kFlashSelect, waveform, signals);
+  FlashSetCommand(context, adapter, kSpiWriteEnable, waveform, signals);
+  FlashChipSelect(context, adapter, kFlashRelease, waveform, signals);
+  FlashChipSelect(context, adapter, kFlashSelect, waveform, signals);
+  FlashSetCommand(context, adapter, command.opcode, waveform, signals);
+  if (command.withAddress) {
+    FlashSetAddress(context, adapter, command.address & kSpiAddressMask, waveform, signals);
+  }
+  FlashSetData(context, adapter, command.data, waveform, signals);
+  FlashChipSelect(context, adapter, kFlashRelease, waveform, signals);
+  return waveform ? SendWaveform(context, adapter, signals) : 0;
+}
+
+uint32_t WaitSpiWrite(IoRequest* context, Adapter* adapter, const SpiBusyLimit& limit) {
+  const FlashTransport transport = TransportOf(context->Flash);
+  if (transport == FlashTransport::kHardware) {
+    return ReadCompleteFlag(context, adapter, true);
+  }
+  // The status is read on the pins the waveform player drives: let it finish first.
+  if (transport == FlashTransport::kWaveform) {
+    if (uint32_t code = ReadCompleteFlag(context, adapter, false)) {
+      return code;
+    }
+  }
+  for (uint32_t read = 0; read < limit.statusReads; ++read) {
+    uint8_t status = 0;
+    FlashReadStatus(context, adapter, status);
+    if (context->DeviceLost != 0) {
+      context->Flash.FlashHwError = 1;
+      return limit.failure;
+    }
+    if ((status & kSpiStatusBusy) == 0) {
+      return 0;
+    }
+    DeviceWait(context, limit.pauseMs);
+  }
+  Report(context, DBG_INFO, kColorRed, "#%d Flash stays busy !!!\n", adapter->NicIndex);
+  return limit.failure;
+}
+
+uint32_t SpiRead(IoRequest* context, Adapter* adapter, uint32_t address,
+                 std::span<uint8_t> destination) {
+  if (TransportOf(context->Flash) != FlashTransport::kBitBang) {
+    const size_t piece = std::max<uint32_t>(context->Flash.MaxFlashRdSize, 4);
+    for (size_t done = 0; done < destination.size(); done += piece) {
+      const size_t length = std::min(piece, destination.size() - done);
+      const auto at = static_cast<uint32_t>((address + done) & kSpiAddressMask);
+      if (uint32_t code =
+              FlashReadRegister(context, adapter, at, destination.subspan(done, length))) {
+        return code;
+      }
+    }
+    return 0;
+  }
+  std::vector<uint8_t> none;
+  FlashChipSelect(context, adapter, kFlashSelect, false, none);
+  FlashSetCommand(context, adapter, kSpiReadData, false, none);
+  FlashSetAddress(context, adapter, address & kSpiAddressMask, false, none);
+  FlashGetData(context, adapter, destination);
+  FlashChipSelect(context, adapter, kFlashRelease, false, none);
+  if (context->DeviceLost != 0) {
+    context->Flash.FlashHwError = 1;
+    return E_PG_FLASH_READ_FAIL;
+  }
+  return 0;
+}

@@ -1,0 +1,283 @@
+// The flash commands as an operator runs them: patch64 in <station>/x64 on an emulated station
+// made with kvsim in its sim folder, and the installer image built with the real mkisofs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/process_run.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kRecordEnd = "\n" + std::string(73, '*') + "\n\n";
+
+struct Outcome {
+  int exitCode = -1;
+  std::string console;
+  std::string log;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class FlashE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(WorkDir());
+    station_.Write("KvPGtoolUI.cfg", "GUI_MODE=0\n");
+  }
+
+  std::filesystem::path WorkDir() const { return station_.Path() / "x64"; }
+
+  // A station of `specs` in x64/sim, where patch64 finds it.
+  void MakeStation(const std::vector<std::string>& specs) {
+    std::vector<std::string> arguments{"init", "sim"};
+    for (const std::string& spec : specs) {
+      arguments.push_back("--adapter");
+      arguments.push_back(spec);
+    }
+    const ProcessOutcome made =
+        RunProcess(KV_KVSIM_PATH, arguments, WorkDir(), {}, station_.Path() / "kvsim.txt");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+  }
+
+  Outcome Run(const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment = {}) {
+    const ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, WorkDir(), environment,
+                                          station_.Path() / "console.txt");
+    return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string())};
+  }
+
+  // A driver package folder `name` in the working directory with a few files.
+  void MakePackage(const std::string& name) {
+    station_.Write("x64/" + name + "/setup.inf", "[Version]\nSignature=\"$Windows NT$\"\n");
+    station_.Write("x64/" + name + "/drivers/kvnet.sys", std::string(3000, 'k'));
+  }
+
+  // True when `name` is an ISO 9660 image (the primary volume descriptor's identifier).
+  bool IsIsoImage(const std::string& name) const {
+    const std::string bytes = ReadWholeFile((WorkDir() / name).string());
+    return bytes.size() > 32774 && bytes.compare(32769, 5, "CD001") == 0;
+  }
+
+  TempDir station_;
+};
+
+TEST_F(FlashE2e, MakeIsoBuildsTheImageOfAFolderWithABlankInItsName) {
+  MakePackage("drv pkg");
+  const Outcome run = Run({"/log", "/mkiso", "drv pkg", "/dbgmsg", "10"});
+  EXPECT_EQ(run.exitCode, 5) << run.console;
+  EXPECT_TRUE(IsIsoImage("drv pkg.iso"));
+  EXPECT_TRUE(Contains(run.console, "Prepare to generate drv pkg.iso ...\n")) << run.console;
+  EXPECT_TRUE(Contains(run.log, " Make Iso file ----Succeed!\n")) << run.log;
+}
+
+// Names that a shell would take apart stay one argument each: the image of exactly that folder
+// is built and nothing else runs.
+TEST_F(FlashE2e, MakeIsoNameWithShellCharactersStaysOneArgument) {
+  for (const std::string name :
+       {"a;touch pwned", "q\"uote's", "$(touch pwned)", "`touch pwned`", "-o"}) {
+    MakePackage(name);
+    const Outcome run = Run({"/mkiso", name});
+    EXPECT_EQ(run.exitCode, 5) << name << "\n" << run.console;
+    EXPECT_TRUE(IsIsoImage(name + ".iso")) << name;
+    EXPECT_FALSE(std::filesystem::exists(WorkDir() / "pwned")) << name;
+  }
+}
+
+TEST_F(FlashE2e, MakeIsoWithoutMkisofsNamesThePackageAndFails) {
+  MakePackage("drv");
+  const std::filesystem::path emptyBin = station_.Path() / "empty-bin";
+  std::filesystem::create_directories(emptyBin);
+  const Outcome run = Run({"/log", "/mkiso", "drv"}, {"PATH=" + emptyBin.string()});
+  EXPECT_EQ(run.exitCode, 43) << run.console;
+  EXPECT_TRUE(Contains(run.console, "install the Debian package genisoimage")) << run.console;
+  EXPECT_FALSE(std::filesystem::exists(WorkDir() / "drv.iso"));
+  EXPECT_TRUE(run.log.ends_with("\n#00 Result = 0x2B" + kRecordEnd)) << run.log;
+}
+
+TEST_F(FlashE2e, MakeIsoOfAMissingFolderFails) {
+  const Outcome run = Run({"/mkiso", "nothing-here"});
+  EXPECT_EQ(run.exitCode, 43) << run.console;
+  EXPECT_FALSE(std::filesystem::exists(WorkDir() / "nothing-here.iso"));
+}
+
+constexpr const char* kW25q16 = "flash=W25Q16CV/W25Q16JV";
+constexpr size_t kW25q16Bytes = 2 * 1024 * 1024;
+
+// The image layout on the flash: the ISO's volume space size and root directory length, 0xFF to
+// 4096, the ISO, 0xFF to the end.
+std::string ExpectedFlash(const std::string& iso, size_t flashBytes) {
+  std::string image(flashBytes, '\xFF');
+  image.replace(0, 4, iso.substr(32848, 4));
+  image.replace(4, 4, iso.substr(32934, 4));
+  image.replace(4096, iso.size(), iso);
+  return image;
+}
+
+class FlashImageE2e : public FlashE2e {
+ protected:
+  std::string FlashBin(int adapter) const {
+    return ReadWholeFile(
+        (WorkDir() / "sim" / "adapters" / std::to_string(adapter) / "flash.bin").string());
+  }
+  void SetFlashByte(int adapter, size_t offset, char value) {
+    std::fstream file(WorkDir() / "sim" / "adapters" / std::to_string(adapter) / "flash.bin",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(value);
+  }
+  // pkg.iso built by the tool with mkisofs from a small package folder.
+  std::string MakeImage() {
+    MakePackage("pkg");
+    const Outcome made = Run({"/mkiso", "pkg"});
+    EXPECT_EQ(made.exitCode, 5) << made.console;
+    return ReadWholeFile((WorkDir() / "pkg.iso").string());
+  }
+  void AddFault(int adapter, const std::string& fault) {
+    const ProcessOutcome added =
+        RunProcess(KV_KVSIM_PATH, {"fault", "sim", std::to_string(adapter), fault}, WorkDir(), {},
+                   station_.Path() / "kvsim.txt");
+    ASSERT_EQ(added.exitCode, 0) << fault;
+  }
+  static std::string Record(const std::vector<int>& codes) {
+    std::string record;
+    char line[64];
+    for (size_t i = 0; i < codes.size(); ++i) {
+      std::snprintf(line, sizeof line, "\n#%02zu Result = 0x%02X", i, codes[i]);
+      record += line;
+    }
+    return record + kRecordEnd;
+  }
+};
+
+TEST_F(FlashImageE2e, WriteLaysTheImageOutVerifyPassesAndFindsAChangedByte) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  const std::string iso = MakeImage();
+  ASSERT_GT(iso.size(), 32938u);
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+  EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+  // Output that is not a terminal gets no progress line.
+  EXPECT_FALSE(Contains(write.console, "Proceeding")) << write.console;
+
+  const Outcome verify = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_EQ(verify.exitCode, 0) << verify.console;
+  EXPECT_TRUE(verify.log.ends_with(Record({0}))) << verify.log;
+
+  SetFlashByte(0, 4096 + iso.size() / 2, static_cast<char>(~iso[iso.size() / 2]));
+  const Outcome changed = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_TRUE(changed.log.ends_with(Record({40}))) << changed.log;
+
+  // A byte written after the image end is found by the blank check.
+  SetFlashByte(0, 4096 + iso.size() / 2, iso[iso.size() / 2]);
+  SetFlashByte(0, kW25q16Bytes - 1, 0x00);
+  const Outcome tail = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_TRUE(tail.log.ends_with(Record({40}))) << tail.log;
+}
+
+TEST_F(FlashImageE2e, EveryTransportModeWritesTheSameFlash) {
+  const std::vector<std::vector<std::string>> modes{{}, {"/swwf"}, {"/legacywf"}};
+  for (const std::vector<std::string>& mode : modes) {
+    const std::string name = mode.empty() ? "hardware" : mode[0];
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(WorkDir() / "sim");
+    MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+    const std::string iso = MakeImage();
+    std::vector<std::string> arguments{"/flash", "/wr", "pkg", "/#", "0", "/log"};
+    arguments.insert(arguments.end(), mode.begin(), mode.end());
+    const Outcome write = Run(arguments);
+    EXPECT_EQ(write.exitCode, 0) << write.console;
+    EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+    EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+  }
+}
+
+TEST_F(FlashImageE2e, WriteBuildsAMissingImageFromItsFolder) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  MakePackage("drv");
+  const Outcome write = Run({"/flash", "/wr", "drv", "/#", "0", "/log", "/dbgmsg", "10"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(Contains(write.console, "#0 Prepare to generate drv.iso ...\n")) << write.console;
+  const std::string iso = ReadWholeFile((WorkDir() / "drv.iso").string());
+  ASSERT_GT(iso.size(), 32938u);
+  EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+  EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+}
+
+// Page 0x12 lies in the ISO file: its program command leaves it unchanged. Once: the retry pass
+// erases the chip and writes the image again. Every time: three retry passes, then the failure.
+TEST_F(FlashImageE2e, APageThatFailsToProgramOnceIsWrittenByTheRetryPass) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  const std::string iso = MakeImage();
+  AddFault(0, "flash-program,page=12,count=1");
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/#", "0", "/log", "/dbgmsg", "10"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(Contains(write.console, "#0 PG Flash Failed !!! retry 1-times start...\n"))
+      << write.console;
+  EXPECT_FALSE(Contains(write.console, "retry 2-times")) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+  EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, kW25q16Bytes));
+}
+
+TEST_F(FlashImageE2e, APageThatNeverProgramsEndsWithTheFailureAfterThreeRetryPasses) {
+  MakeStation({std::string("chip=KVL3330vC,") + kW25q16});
+  MakeImage();
+  AddFault(0, "flash-program,page=12,count=ever");
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/#", "0", "/log", "/dbgmsg", "10"});
+  EXPECT_TRUE(Contains(write.console, "#0 PG Flash Failed !!! retry 3-times start...\n"))
+      << write.console;
+  EXPECT_FALSE(Contains(write.console, "retry 4-times")) << write.console;
+  EXPECT_TRUE(Contains(write.log, "#0 PG Flash Failed !!! retry times exceed\n")) << write.log;
+  EXPECT_TRUE(write.log.ends_with(Record({0x22}))) << write.log;
+}
+
+TEST_F(FlashImageE2e, AllAdaptersAreWrittenInParallel) {
+  const std::string spec = std::string(",") + kW25q16;
+  MakeStation({"chip=KVL3330vC,hub=1,port=1" + spec, "chip=KVL3330vC,hub=1,port=2" + spec,
+               "chip=KVL3360,hub=1,port=3" + spec, "chip=KVL3320B,hub=1,port=4" + spec});
+  const std::string iso = MakeImage();
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/all", "/log", "/dbgmsg", "10"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(Contains(write.console, " --- Parallel ---\n")) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0, 0, 0, 0}))) << write.log;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(FlashBin(i) == ExpectedFlash(iso, kW25q16Bytes)) << i;
+  }
+}
+
+// Jobs running in parallel build a missing image once, one after the other: every adapter gets
+// the same whole image.
+TEST_F(FlashImageE2e, ParallelJobsBuildAMissingImageOnce) {
+  const std::string spec = std::string(",") + kW25q16;
+  MakeStation({"chip=KVL3330vC,hub=1,port=1" + spec, "chip=KVL3330vC,hub=1,port=2" + spec,
+               "chip=KVL3360,hub=1,port=3" + spec});
+  MakePackage("drv");
+  const Outcome write = Run({"/flash", "/wr", "drv", "/all", "/log"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0, 0, 0}))) << write.log;
+  const std::string iso = ReadWholeFile((WorkDir() / "drv.iso").string());
+  ASSERT_GT(iso.size(), 32938u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(FlashBin(i) == ExpectedFlash(iso, kW25q16Bytes)) << i;
+  }
+}
+
+// A DASH-family adapter keeps the whole run serial.
+TEST_F(FlashImageE2e, ADashAdapterKeepsTheRunSerial) {
+  MakeStation(
+      {std::string("chip=KVL3330vC,hub=1,port=1,") + kW25q16, "chip=KVL3480EPU,hub=1,port=2"});
+  MakeImage();
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/all", "/log", "/dbgmsg", "10"});
+  EXPECT_TRUE(Contains(write.console, " --- Serial ---\n")) << write.console;
+  EXPECT_FALSE(Contains(write.console, " --- Parallel ---\n")) << write.console;
+  EXPECT_TRUE(Contains(write.log, "\n#00 Result = 0x00")) << write.log;
+}
+
+}  // namespace
