@@ -4,14 +4,21 @@
 
 namespace {
 
-constexpr std::array<FlashDeviceRow, 38> kRows{{
+constexpr auto kProtectBits = FlashPowerUpProtection::kBlockProtectBits;
+constexpr auto kProtectAll = FlashPowerUpProtection::kAllSectors;
+constexpr auto kSingleBytes = FlashProgramming::kSingleBytes;
+
+// The SST25VF080B has two rows: the rule that matches any capacity byte after the memory type
+// 0x8E, and the answer the part really gives (memory type 0x25, capacity 0x8E), which that rule
+// would take for an unknown device of 512 KB.
+constexpr std::array<FlashDeviceRow, 39> kRows{{
     {0x01, "SPANSION", 0x4013, false, "S25FL204K", 128, 8, false},
     {0x01, "SPANSION", 0x4014, false, "S25FL208K", 256, 16, false},
     {0x01, "SPANSION", 0x4015, false, "S25FL216K", 512, 32, false},
     {0x0B, "XTX", 0x4014, false, "XT25F08B", 256, 16, false},
     {0x0B, "XTX", 0x4015, false, "XT25F16B", 512, 32, false},
     {0x1C, "EON", 0x7015, false, "EN25QH16/EN25QH16B", 512, 32, false},
-    {0x1F, "ATMEL", 0x4501, false, "AT26DF081A", 256, 16, false},
+    {0x1F, "ATMEL", 0x4501, false, "AT26DF081A", 256, 16, false, kProtectAll},
     {0x20, "Numonyx(Micron)", 0x2013, false, "M25P40", 128, 8, true},
     {0x20, "Numonyx(Micron)", 0x7114, false, "M25PX80", 256, 16, false},
     {0x20, "Numonyx(Micron)", 0x7115, false, "M25PX16", 512, 32, false},
@@ -23,7 +30,8 @@ constexpr std::array<FlashDeviceRow, 38> kRows{{
     {0x85, "PUYA", 0x6015, false, "P25Q16H", 512, 32, false},
     {0xA1, "SHANGHAI_FUDAN", 0x3113, false, "FMF2504", 128, 8, false},
     {0xA1, "SHANGHAI_FUDAN", 0x4014, false, "FM25Q08A", 256, 16, false},
-    {0xBF, "SST", 0x8E00, true, "SST25VF080B", 256, 16, false},
+    {0xBF, "SST", 0x8E00, true, "SST25VF080B", 256, 16, false, kProtectBits, kSingleBytes},
+    {0xBF, "SST", 0x258E, false, "SST25VF080B", 256, 16, false, kProtectBits, kSingleBytes},
     {0xC2, "MXIC", 0x2013, false, "MX25L4006E", 128, 8, false},
     {0xC2, "MXIC", 0x2014, false, "MX25L8006E", 256, 16, false},
     {0xC2, "MXIC", 0x2015, false, "MX25L1606E", 512, 32, false},
@@ -78,4 +86,15 @@ const FlashDeviceRow* FindFlashDevice(uint8_t manufacturer, uint8_t memoryType, 
     }
   }
   return nullptr;
+}
+
+const FlashDeviceRow* FindIdentifiedFlashDevice(uint16_t manufacturerValue, uint16_t deviceValue) {
+  if (manufacturerValue == kIssiManufacturerValue) {
+    return deviceValue == kIssiPm25lq032cCapacity ? &kIssiPm25lq032c : nullptr;
+  }
+  if (manufacturerValue > 0xFF) {
+    return nullptr;
+  }
+  return FindFlashDevice(static_cast<uint8_t>(manufacturerValue),
+                         static_cast<uint8_t>(deviceValue >> 8), static_cast<uint8_t>(deviceValue));
 }

@@ -13,6 +13,17 @@ inline constexpr uint32_t kFlashBlockBytes = 65536;
 inline constexpr uint32_t kSectorsPerBlock = kFlashBlockBytes / kFlashSectorBytes;
 inline constexpr uint32_t kPagesPerSector = kFlashSectorBytes / kFlashPageBytes;
 
+// The protection a part powers up with, and how it is cleared before an erase or a program.
+enum class FlashPowerUpProtection : uint8_t {
+  kNone,
+  kBlockProtectBits,  // status BP bits set; 0x50 (enable write status), then 0x01 with 0x00
+  kAllSectors,        // every sector protected; 0x06, then 0x01 with 0x00 (global unprotect)
+};
+
+// How a part programs: 256-byte pages with 0x02, or one byte per 0x02 (longer runs by
+// auto-address-increment word programming, 0xAD).
+enum class FlashProgramming : uint8_t { kPages, kSingleBytes };
+
 struct FlashDeviceRow {
   uint8_t Manufacturer;   // first identification byte
   const char* MakerName;  // printed as "#%d <name>"
@@ -22,6 +33,8 @@ struct FlashDeviceRow {
   uint32_t Sectors;       // of 4 KB
   uint32_t Blocks;        // of 64 KB
   bool NoSectorErase;     // the part has no 4 KB sector erase (0x20)
+  FlashPowerUpProtection PowerUp = FlashPowerUpProtection::kNone;
+  FlashProgramming Programming = FlashProgramming::kPages;
 };
 
 // Every row, grouped by manufacturer.
@@ -32,6 +45,10 @@ const char* FlashMakerName(uint8_t manufacturer);
 
 // The row of a part; null when the manufacturer has no row for it.
 const FlashDeviceRow* FindFlashDevice(uint8_t manufacturer, uint8_t memoryType, uint8_t capacity);
+
+// The row of the part an identification stored in FlashMfrId and FlashDevId (see ClassifyFlash);
+// null for a part no row names.
+const FlashDeviceRow* FindIdentifiedFlashDevice(uint16_t manufacturerValue, uint16_t deviceValue);
 
 // Parts that answer with the JEDEC continuation code first: the manufacturer is then named by
 // the second byte, and the value T * 256 + M stands for it.

@@ -107,14 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
                                0,
                                "Write PRODUCT Successfully.\n",
                                kStoreProduct,
-                               ProductDescriptor(std::string(28, 'p'))},
-                      ItemCase{"Product29Characters",
-                               {"/prodstr", std::string(29, 'p')},
-                               47,
-                               "Failed: Product name too long\nFailed to write PRODUCT.\n",
-                               kStoreProduct,
-                               {}}),
+                               ProductDescriptor(std::string(28, 'p'))}),
     [](const auto& info) { return info.param.name; });
+
+// A name the descriptor cannot hold is refused by the option parser, before the chip is
+// touched: the stored product string stays as it was.
+TEST(FlashItems, ProductNameTooLongIsRefusedBeforeTheChip) {
+  JobRun run({kDash});
+  const std::vector<uint8_t> before = Store(run);
+  EXPECT_FALSE(run.Prepare({"/flash", "/#", "0", "/prodstr", std::string(29, 'p')}));
+  EXPECT_EQ(Slice(Store(run), kStoreProduct, 64), Slice(before, kStoreProduct, 64));
+}
 
 TEST(FlashItems, ReadShowsWhatTheChipHolds) {
   JobRun run({kDash});

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "patch/flash/flash_byte_program.h"
 #include "patch/flash/flash_descriptor.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
+#include "patch/flash/flash_protection.h"
 #include "patch/flash/flash_spi.h"
 #include "patch/flash/flash_trace.h"
 #include "patch/flash/spi_opcodes.h"
@@ -30,6 +32,9 @@ constexpr SpiBusyLimit kEraseBusy{1, 60000, E_PG_FLASH_ERASE_FAIL};
 constexpr SpiBusyLimit kProgramBusy{0, 20000, E_PG_FLASH_PROGRAM_FAILED};
 
 uint32_t EraseCommand(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
+  if (uint32_t code = FlashClearProtection(context, adapter, E_PG_FLASH_ERASE_FAIL)) {
+    return code;
+  }
   FlashConfigEnable(context, adapter, true);
   if (uint32_t code = SendSpiWrite(context, adapter, command)) {
     return code;
@@ -99,6 +104,29 @@ uint32_t SoftwarePage(IoRequest* context, Adapter* adapter, uint32_t address,
     return code;
   }
   return WaitSpiWrite(context, adapter, kProgramBusy);
+}
+
+// The program commands of one page: the part's own programming where it takes single bytes
+// only.
+uint32_t ProgramPage(IoRequest* context, Adapter* adapter, uint32_t address,
+                     std::span<const uint8_t> data) {
+  if (FlashProgramsSingleBytes(context->Flash)) {
+    return ProgramSingleBytes(context, adapter, address, data);
+  }
+  return TransportOf(context->Flash) == FlashTransport::kHardware
+             ? BatchPage(context, adapter, address, data)
+             : SoftwarePage(context, adapter, address, data);
+}
+
+// Starts a write sequence at its first page: protection cleared where the part has it, the
+// controller on.
+uint32_t StartSequence(IoRequest* context, Adapter* adapter) {
+  if (uint32_t code = FlashClearProtection(context, adapter, E_PG_FLASH_PROGRAM_FAILED)) {
+    return code;
+  }
+  FlashConfigEnable(context, adapter, true);
+  context->Flash.FlashEnablePending = 0;
+  return 0;
 }
 
 // Ends a write sequence after its last page: everything done, the controller off.
@@ -215,14 +243,11 @@ uint32_t FlashWritePage(IoRequest* context, Adapter* adapter, uint32_t block, ui
   if (data.empty()) {
     return flash.FlashLastPage != 0 ? EndSequence(context, adapter) : 0;
   }
-  if (flash.FlashEnablePending != 0) {
-    FlashConfigEnable(context, adapter, true);
-    flash.FlashEnablePending = 0;
-  }
   const uint32_t address = FlashAddress(block, sector, page);
-  uint32_t code = TransportOf(flash) == FlashTransport::kHardware
-                      ? BatchPage(context, adapter, address, data)
-                      : SoftwarePage(context, adapter, address, data);
+  uint32_t code = flash.FlashEnablePending != 0 ? StartSequence(context, adapter) : 0;
+  if (code == 0) {
+    code = ProgramPage(context, adapter, address, data);
+  }
   if (code == 0 && flash.FlashLastPage != 0) {
     code = EndSequence(context, adapter);
   }

@@ -35,19 +35,17 @@ uint32_t SendWaveform(IoRequest* context, Adapter* adapter, std::span<const uint
   return 0;
 }
 
-}  // namespace
-
-uint32_t SendSpiWrite(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
-  const FlashTransport transport = TransportOf(context->Flash);
-  if (transport == FlashTransport::kHardware) {
-    return SendDescriptor(context, adapter, command);
-  }
-  // In the legacy mode the building drives the pins; otherwise it collects the waveform.
-  const bool waveform = transport == FlashTransport::kWaveform;
+// The software modes: in the legacy mode the building drives the pins; otherwise it collects
+// the waveform.
+uint32_t SendSoftware(IoRequest* context, Adapter* adapter, const SpiWrite& command,
+                      bool writeEnable) {
+  const bool waveform = TransportOf(context->Flash) == FlashTransport::kWaveform;
   std::vector<uint8_t> signals;
-  FlashChipSelect(context, adapter, kFlashSelect, waveform, signals);
-  FlashSetCommand(context, adapter, kSpiWriteEnable, waveform, signals);
-  FlashChipSelect(context, adapter, kFlashRelease, waveform, signals);
+  if (writeEnable) {
+    FlashChipSelect(context, adapter, kFlashSelect, waveform, signals);
+    FlashSetCommand(context, adapter, kSpiWriteEnable, waveform, signals);
+    FlashChipSelect(context, adapter, kFlashRelease, waveform, signals);
+  }
   FlashChipSelect(context, adapter, kFlashSelect, waveform, signals);
   FlashSetCommand(context, adapter, command.opcode, waveform, signals);
   if (command.withAddress) {
@@ -56,6 +54,19 @@ uint32_t SendSpiWrite(IoRequest* context, Adapter* adapter, const SpiWrite& comm
   FlashSetData(context, adapter, command.data, waveform, signals);
   FlashChipSelect(context, adapter, kFlashRelease, waveform, signals);
   return waveform ? SendWaveform(context, adapter, signals) : 0;
+}
+
+}  // namespace
+
+uint32_t SendSpiWrite(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
+  if (TransportOf(context->Flash) == FlashTransport::kHardware) {
+    return SendDescriptor(context, adapter, command);
+  }
+  return SendSoftware(context, adapter, command, true);
+}
+
+uint32_t SendSpiCommand(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
+  return SendSoftware(context, adapter, command, false);
 }
 
 uint32_t WaitSpiWrite(IoRequest* context, Adapter* adapter, const SpiBusyLimit& limit) {

@@ -20,6 +20,10 @@ struct SpiWrite {
 // page programs there go through the page batch of FlashWritePage instead.
 uint32_t SendSpiWrite(IoRequest* context, Adapter* adapter, const SpiWrite& command);
 
+// Sends `command` alone, without write enable, in the software modes (a command inside a
+// sequence the part has already been write-enabled for, or one that needs no enable).
+uint32_t SendSpiCommand(IoRequest* context, Adapter* adapter, const SpiWrite& command);
+
 // How long a write may keep the part busy, in status reads, and the pause between them.
 struct SpiBusyLimit {
   uint32_t pauseMs;

@@ -2,6 +2,7 @@
 // made with kvsim in its sim folder, and the installer image built with the real mkisofs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -278,6 +279,157 @@ TEST_F(FlashImageE2e, ADashAdapterKeepsTheRunSerial) {
   EXPECT_TRUE(Contains(write.console, " --- Serial ---\n")) << write.console;
   EXPECT_FALSE(Contains(write.console, " --- Parallel ---\n")) << write.console;
   EXPECT_TRUE(Contains(write.log, "\n#00 Result = 0x00")) << write.log;
+}
+
+// The parts of the device table as a station meets them: each answers identification, sizes and
+// programs as the part itself does.
+struct FlashPartCase {
+  const char* flashId;
+  size_t kilobytes;
+};
+
+constexpr FlashPartCase kFlashParts[] = {
+    {"S25FL204K", 512},
+    {"S25FL208K", 1024},
+    {"S25FL216K", 2048},
+    {"XT25F08B", 1024},
+    {"XT25F16B", 2048},
+    {"EN25QH16/EN25QH16B", 2048},
+    {"AT26DF081A", 1024},
+    {"M25P40", 512},
+    {"M25PX80", 1024},
+    {"M25PX16", 2048},
+    {"MD25D80", 1024},
+    {"MD25D16", 2048},
+    {"BH25D80A", 1024},
+    {"BH25D16A", 2048},
+    {"P25Q80H", 1024},
+    {"P25Q16H", 2048},
+    {"FMF2504", 512},
+    {"FM25Q08A", 1024},
+    {"SST25VF080B", 1024},
+    {"MX25L4006E", 512},
+    {"MX25L8006E", 1024},
+    {"MX25L1606E", 2048},
+    {"MX25L3205D", 4096},
+    {"MX25L6405D", 8192},
+    {"MX25L12833F", 16384},
+    {"MX25V1635F", 2048},
+    {"MX25L3236D", 4096},
+    {"GD25Q80B", 1024},
+    {"GD25Q16B", 2048},
+    {"GD25Q32B", 4096},
+    {"BY25Q16A", 2048},
+    {"W25X40CV", 512},
+    {"W25X80A", 1024},
+    {"W25X16", 2048},
+    {"W25Q40BV", 512},
+    {"W25Q80BV", 1024},
+    {"W25Q16CV/W25Q16JV", 2048},
+    {"W25Q32BV", 4096},
+    {"Pm25LQ032C", 4096},
+};
+
+// A test name from a part name ("W25Q16CV/W25Q16JV" gives "W25Q16CV_W25Q16JV").
+std::string PartTestName(const char* flashId) {
+  std::string name = flashId;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// Bytes no erased flash holds, so that a part whose erase did nothing is found out.
+std::string ForeignFlash(size_t bytes) {
+  std::string content(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) {
+    content[i] = static_cast<char>(i * 7 + (i >> 12));
+  }
+  return content;
+}
+
+class FlashPartE2e : public FlashImageE2e {
+ protected:
+  void FillFlash(int adapter, const std::string& content) {
+    std::fstream file(WorkDir() / "sim" / "adapters" / std::to_string(adapter) / "flash.bin",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  }
+};
+
+class FlashPartTable : public FlashPartE2e, public ::testing::WithParamInterface<FlashPartCase> {};
+
+// Every part takes the image in the default transport mode: the flash starts full of foreign
+// bytes, /wr erases it, writes and checks the image, and /verify finds the image and the rest
+// erased.
+TEST_P(FlashPartTable, WritesAndVerifiesASmallImage) {
+  const FlashPartCase& c = GetParam();
+  const size_t bytes = c.kilobytes * 1024;
+  MakeStation({std::string("chip=KVL3330vC,flash=") + c.flashId});
+  const std::string iso = MakeImage();
+  FillFlash(0, ForeignFlash(bytes));
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/#", "0", "/log", "/dbgmsg", "10"});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  EXPECT_TRUE(Contains(write.console, std::string("#0  Flash ID : ") + c.flashId + "\n"))
+      << write.console;
+  EXPECT_TRUE(write.log.ends_with(Record({0}))) << write.log;
+  EXPECT_TRUE(FlashBin(0) == ExpectedFlash(iso, bytes));
+  const Outcome verify = Run({"/flash", "/verify", "pkg.iso", "/#", "0", "/log"});
+  EXPECT_EQ(verify.exitCode, 0) << verify.console;
+  EXPECT_TRUE(verify.log.ends_with(Record({0}))) << verify.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, FlashPartTable, ::testing::ValuesIn(kFlashParts),
+                         [](const auto& info) { return PartTestName(info.param.flashId); });
+
+struct ProtectedCase {
+  const char* name;
+  const char* flashId;
+  std::vector<std::string> command;  // after /flash; the image is pkg.iso
+};
+
+class ProtectionKeptSet : public FlashPartE2e,
+                          public ::testing::WithParamInterface<ProtectedCase> {};
+
+// A part whose protection cannot be cleared ends the run with the erase failure, never success,
+// and keeps every byte.
+TEST_P(ProtectionKeptSet, EndsTheRunWithAFlashFailure) {
+  const ProtectedCase& c = GetParam();
+  MakeStation({std::string("chip=KVL3330vC,flash=") + c.flashId});
+  MakeImage();
+  const std::string foreign = ForeignFlash(1024 * 1024);
+  FillFlash(0, foreign);
+  AddFault(0, "flash-protected");
+  std::vector<std::string> arguments{"/flash"};
+  arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+  arguments.insert(arguments.end(), {"/#", "0", "/log", "/dbgmsg", "10"});
+  const Outcome run = Run(arguments);
+  EXPECT_EQ(run.exitCode, 0x2A) << run.console;
+  EXPECT_TRUE(Contains(run.console, "#0 Flash write protection cannot be cleared !!!\n"))
+      << run.console;
+  EXPECT_TRUE(Contains(run.console, "#0  PG Flash is Failed!!!\n")) << run.console;
+  EXPECT_TRUE(run.log.ends_with(Record({0x2A}))) << run.log;
+  EXPECT_TRUE(FlashBin(0) == foreign);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ProtectionKeptSet,
+    ::testing::Values(ProtectedCase{"SstWrite", "SST25VF080B", {"/wr", "pkg.iso"}},
+                      ProtectedCase{"SstWriteSector", "SST25VF080B", {"/wrs", "1", "pkg.iso"}},
+                      ProtectedCase{"SstErase", "SST25VF080B", {"/erase"}},
+                      ProtectedCase{"SstEraseBlock", "SST25VF080B", {"/erb", "3"}},
+                      ProtectedCase{"AtmelWrite", "AT26DF081A", {"/wr", "pkg.iso"}},
+                      ProtectedCase{"AtmelWriteBlock", "AT26DF081A", {"/wrb", "0", "pkg.iso"}},
+                      ProtectedCase{"AtmelErase", "AT26DF081A", {"/erase"}},
+                      ProtectedCase{"AtmelEraseSector", "AT26DF081A", {"/er", "2"}}),
+    [](const auto& info) { return info.param.name; });
+
+// The SST part answers with its real identification and is known by it.
+TEST_F(FlashPartE2e, InfoOnTheSstPartNamesItAndItsSize) {
+  MakeStation({"chip=KVL3330vC,flash=SST25VF080B"});
+  const Outcome info = Run({"/flash", "/info", "/#", "0", "/dbgmsg", "10"});
+  EXPECT_EQ(info.exitCode, 0) << info.console;
+  EXPECT_TRUE(Contains(info.console, "#0 SST\n#0  Flash ID : SST25VF080B\n")) << info.console;
+  EXPECT_TRUE(Contains(info.console, "#0  Flash Device ID : 0x258E\n")) << info.console;
+  EXPECT_TRUE(Contains(info.console, "#0 FlashSize = 1MBytes\n")) << info.console;
 }
 
 }  // namespace
