@@ -52,6 +52,8 @@ struct EepromTable {
   uint32_t Present;          // an EEPROM answered the presence check
   uint32_t HwSuppTwsi;       // the chip can drive a two-wire EEPROM
   uint32_t EepromTypeGiven;  // the type came from an option
+  // The eFuse lacks the type strap record the named type needs; the eFuse patch after /w adds it.
+  uint32_t EepromTypeStrapPending;
   // The node ID this run wrote into the EEPROM, with its flag set by the writer; the live
   // address registers are loaded from it afterwards.
   std::array<uint8_t, 6> NodeId;

@@ -9,6 +9,7 @@
 #include "patch/device/borrow_sff.h"
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_mode.h"
+#include "patch/eeprom/pg_eeprom.h"
 #include "patch/flash/pg_flash.h"
 #include "patch/host/driver_install.h"
 #include "patch/run/command_codes.h"
@@ -89,7 +90,7 @@ uint32_t ProgramEfuseFlow(const Job& job) {
   return ReportNotBuilt(job.context, job.adapter, "eFuse programming flow");
 }
 uint32_t ProgramEepromFlow(const Job& job) {
-  return ReportNotBuilt(job.context, job.adapter, "EEPROM programming flow");
+  return ProgramEeprom(job.context, job.adapter);
 }
 
 // The flash branch. False when the job must stop.

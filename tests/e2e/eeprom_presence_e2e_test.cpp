@@ -73,8 +73,9 @@ TEST_F(EepromPresence, FoundPartIsLeftAsItWasAndTheRunGoesOnToTheFlow) {
   Outcome run = Run({"/eeprom", "/log", "/dbgmsg", "18"});
   EXPECT_NE(run.log.find("#0 CheckEepromExist ====>"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Check Component Failed"), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("#0 EEPROM programming flow is not built yet\n"), std::string::npos);
-  EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0xFF" + kRecordEnd));
+  EXPECT_NE(run.log.find("#0 ProgramEeprom ====>"), std::string::npos) << run.log;
+  // The filled image is no content the flow can write over: it fails and changes nothing.
+  EXPECT_FALSE(EndsWith(run.log, "\n#00 Result = 0x00" + kRecordEnd)) << run.log;
   EXPECT_EQ(ReadImage(), before);
 }
 
