@@ -65,6 +65,12 @@ void ResetDerivedValues(IoRequest& context) {
   context.Efuse.EfuseAutoloadEnd = 0;
   context.Efuse.EfuseTotalSize = 0;
   context.DriSuppPGModeVer = 0;
+  // The eFuse retry budget and error flags belong to one adapter's run.
+  context.Efuse.EfuseLastEndByte = 0;
+  context.Efuse.EfuseRetryCount = 0;
+  context.Efuse.EfuseIoErr = 0;
+  context.Efuse.EfuseRecordCheck = 0;
+  context.Efuse.EfuseDeviceLost = 0;
 }
 
 // /lancfg asks either to set or (with bit 31) to clear its bits.

@@ -1,17 +1,22 @@
 #include "patch/eeprom/eeprom_type_patch.h"
 
+#include "patch/autoload/record_kind.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/eeprom/eeprom_efuse_side.h"
 #include "patch/eeprom/eeprom_table.h"
+#include "patch/efuse/efuse_seek.h"
+#include "patch/efuse/efuse_writers.h"
 #include "patch/run/command_codes.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
+#include "patch/run/result_codes.h"
 
 namespace {
 
 constexpr uint16_t kTypeStrapRegister = 0xDC26;
 constexpr uint32_t kNoStrapForType = 255;
+constexpr uint8_t kBigPartStrap = 0x01;
+constexpr uint16_t kStrapRecordBytes = 4;
 
 uint32_t WriteLiveStrap(IoRequest* context, Adapter* adapter, uint8_t value) {
   // A register write that did not reach the chip leaves it reading the wrong part.
@@ -20,14 +25,31 @@ uint32_t WriteLiveStrap(IoRequest* context, Adapter* adapter, uint8_t value) {
              : uint32_t{PG_FAILED};
 }
 
+// The record PLA 0xDC26 = 0x01 made void: a byte replace on chips that patch by value, the
+// record's bytes burnt to 0x00 on the others.
+uint32_t VoidEfuseStrap(IoRequest* context, Adapter* adapter, uint8_t version) {
+  if (version == 2) {
+    return EfuseReplaceByteData(context, adapter, 0);
+  }
+  const uint16_t start = context->Efuse.EfuseSkipByte;
+  const uint16_t at = EfuseSeekGphyUphyAndEndOfOtp(
+      context, adapter, RecordKind::PlaAccess, kTypeStrapRegister, &kBigPartStrap, 1, false, start);
+  for (uint16_t i = 0; i < kStrapRecordBytes; ++i) {
+    if (const uint32_t code =
+            EfuseWriteInvalidCmd(context, adapter, static_cast<uint16_t>(at + i))) {
+      return code;
+    }
+  }
+  return 0;
+}
+
 // 93C46: a strap record in the eFuse would make the chip read the small part as a big one.
 uint32_t StrapForSmallPart(IoRequest* context, Adapter* adapter) {
   const uint8_t version = context->HwSuppLanCfgVer;
   if ((version == 1 || version == 2) && EfuseHoldsEepromTypeStrap(context, adapter)) {
     if (version == 2 && context->Command == CMD_WRITE) {
       context->Eeprom.EepromTypeStrapPending = 1;
-    } else if (const uint32_t code =
-                   ReportNotBuilt(context, adapter, "Voiding the eFuse EEPROM-type record")) {
+    } else if (const uint32_t code = VoidEfuseStrap(context, adapter, version)) {
       return code;
     }
   }
@@ -50,7 +72,7 @@ uint32_t StrapForBigPart(IoRequest* context, Adapter* adapter) {
     context->Eeprom.EepromTypeStrapPending = 1;
     return 0;
   }
-  return ReportNotBuilt(context, adapter, "Writing the eFuse EEPROM-type record");
+  return EfuseWritePLA(context, adapter, kTypeStrapRegister, 1, &kBigPartStrap, EFUSE_MAIN_AREA);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ uint32_t ReadByteChip(IoRequest* context, Adapter* adapter, uint16_t address, ui
   const uint32_t command = kEfuseByteRead | (static_cast<uint32_t>(address & 0xFE) << 15);
   if (WriteRegDword(context, adapter, REG_PLA, kEfuseCommandData, command) == 0) {
     Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
+    SettleEfuseCommand(context, adapter, kEfuseCommandData, 4, kEfuseByteRead);
     return E_PG_EFUSE_READ_FAIL;
   }
   if (const uint32_t code =
@@ -62,6 +63,7 @@ uint32_t ProgramWord(IoRequest* context, Adapter* adapter, const ByteWrite& plan
     Report(context, DBG_INFO, kColorRed,
            "EFuseWrite 1 reg=%x, data=%x, tmpWord=%x, tmpDataOld=%x\n", plan.address, plan.command,
            plan.word, plan.old);
+    SettleEfuseCommand(context, adapter, kEfuseCommandData, 4, kEfuseByteProgram);
     return E_PG_EFUSE_WRITE;
   }
   return WaitEfuseCommand(context, adapter, kEfuseCommandData, 4, kEfuseByteProgram, kProgramWait);

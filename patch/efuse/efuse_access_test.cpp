@@ -169,7 +169,7 @@ TEST(EFuseByteAccess, FailureOnALostAdapterMarksTheEfuseLost) {
   const Case cases[] = {
       {"unplug", false, E_PG_EFUSE_READ_FAIL, "EFuseRead 1 reg=12, data=80090000\n", true},
       {"unplug", true, E_PG_EFUSE_READ_FAIL, "EFuseRead 1 reg=12, data=80090000\n", true},
-      {"unplug,after=9", true, E_PG_EFUSE_WRITE, nullptr, true},
+      {"unplug,after=8", true, E_PG_EFUSE_WRITE, nullptr, true},
       {"transfer,dir=write,addr=DD00", false, E_PG_EFUSE_READ_FAIL,
        "EFuseRead 1 reg=12, data=80090000\n", false},
       {"transfer,dir=read,addr=DD00,count=5", false, E_PG_EFUSE_READ_FAIL, nullptr, false},

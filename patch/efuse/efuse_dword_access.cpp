@@ -57,6 +57,7 @@ uint32_t ReadSteps(IoRequest* context, Adapter* adapter, uint16_t address, uint3
   const auto command = static_cast<uint16_t>(kEfuseDwordRead | index);
   if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
     Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
+    SettleEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordRead);
     return E_PG_EFUSE_READ_FAIL;
   }
   if (const uint32_t code =
@@ -78,6 +79,7 @@ uint32_t Program(IoRequest* context, Adapter* adapter, uint16_t address, uint32_
   const auto command = static_cast<uint16_t>(kEfuseDwordProgram | DwordIndex(address));
   if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
     Report(context, DBG_INFO, kColorRed, "EFuseWriteDword 1 EfCmd = %x\n", command);
+    SettleEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordProgram);
     return E_PG_EFUSE_WRITE;
   }
   return WaitEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordProgram,
@@ -89,6 +91,7 @@ uint32_t Verify(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t
   const auto command = static_cast<uint16_t>(kEfuseDwordRead | DwordIndex(address));
   if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
     Report(context, DBG_INFO, kColorRed, "EfWrDw EFuseRead 1 reg=%x, data=%x\n", address, command);
+    SettleEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordRead);
     return E_PG_EFUSE_READ_FAIL;
   }
   if (const uint32_t code =

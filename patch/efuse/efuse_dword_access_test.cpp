@@ -107,6 +107,9 @@ TEST(EFuseWriteDword, WritesTheWholeValueAndChecksTheReadBack) {
       EXPECT_FALSE(nic.ProgramEnabled());
       const bool reported = nic.Log().find("EFuseWriteDword 2 reg=") != std::string::npos;
       EXPECT_EQ(reported, c.result != 0) << nic.Log();
+      // The chip saw a 1 asked for over a burnt fuse; this test asks for it on purpose.
+      EXPECT_EQ(nic.sim().efuse_violations(), c.result != 0 ? 1u : 0u);
+      nic.sim().ClearEfuseViolations();
     }
   }
 }

@@ -43,6 +43,13 @@ uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address
   return failure.code;
 }
 
+void SettleEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
+                        uint32_t busyBit) {
+  if (context->DeviceLost == 0) {
+    Poll(context, adapter, address, std::min<uint16_t>(width, 4), busyBit);
+  }
+}
+
 uint32_t EfuseFailure(IoRequest* context, uint32_t code) {
   if (code != 0 && context->DeviceLost != 0) {
     context->Efuse.EfuseDeviceLost = 1;

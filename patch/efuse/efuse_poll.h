@@ -19,6 +19,12 @@ struct EfusePollFailure {
 uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                           uint32_t busyBit, const EfusePollFailure& failure);
 
+// After a command transfer that reported failure: the command may still have reached the chip
+// with only its status lost, and a command written while it runs would be ignored. Waits
+// (silently) for its busy bit to clear before anything else is sent.
+void SettleEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
+                        uint32_t busyBit);
+
 // Marks the eFuse access lost when a failure met a lost adapter; returns `code`.
 uint32_t EfuseFailure(IoRequest* context, uint32_t code);
 

@@ -8,6 +8,26 @@
 
 // The larger of the two arrays (1024 bytes on DWORD-access chips, 256 otherwise).
 inline constexpr uint32_t kEfuseMaxBytes = 1024;
+// The record being written is staged here (the longest record with its padding fits).
+inline constexpr uint32_t kEfuseRecordBufBytes = 256;
+inline constexpr uint32_t kEfusePatchEntries = 64;
+inline constexpr uint32_t kEfusePatchDataMax = 32;
+
+// Flags of EfuseIoErr, burnt into the status byte at the end of a programming run (a flag
+// burns its bit to 0).
+enum EfuseIoErrFlag : uint32_t {
+  EFUSE_IO_ERR_PRE_READ = 1,
+  EFUSE_IO_ERR_RECOVERY = 2,
+  EFUSE_IO_ERR_RECOVERY_COUNT_EXCEED = 4,
+};
+
+// One entry of the patch table: whether the patch is to be written, and the data the
+// selection stored for it (entries with a fixed value keep theirs in the entries table).
+struct EfusePatchEntry {
+  uint8_t Valid;
+  uint8_t DataLength;
+  std::array<uint8_t, kEfusePatchDataMax> Data;
+};
 
 struct EfuseTable {
   std::array<uint8_t, kEfuseMaxBytes> EfuseImage;
@@ -36,6 +56,18 @@ struct EfuseTable {
   uint32_t EfuseDwordAccess;
   uint32_t EfuseBackupBank;
   uint32_t GphyDirectRead;
+
+  // Programming run state.
+  // Main-area end of data taken at the start of the flow; record writers seek from it.
+  uint32_t EfuseLastEndByte;
+  // Failed record writes so far; cleared with the chip profile, shared by every writer.
+  uint8_t EfuseRetryCount;
+  uint32_t EfuseIoErr;  // EfuseIoErrFlag set
+  // Set around the node-ID and serial-number writes: PLA and USB writers check the staged
+  // record against the caller's bytes before burning.
+  uint32_t EfuseRecordCheck;
+  std::array<uint8_t, kEfuseRecordBufBytes> EfuseRecordBuf;
+  std::array<EfusePatchEntry, kEfusePatchEntries> EfusePatchTable;
 };
 
 #endif  // PATCH_EFUSE_EFUSE_TABLE_H

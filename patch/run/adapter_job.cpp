@@ -10,6 +10,7 @@
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_mode.h"
 #include "patch/eeprom/pg_eeprom.h"
+#include "patch/efuse/efuse_flow.h"
 #include "patch/flash/pg_flash.h"
 #include "patch/host/driver_install.h"
 #include "patch/run/command_codes.h"
@@ -87,7 +88,7 @@ uint32_t ProgramFlash(const Job& job) {
   return PgFlash(job.context, job.adapter);
 }
 uint32_t ProgramEfuseFlow(const Job& job) {
-  return ReportNotBuilt(job.context, job.adapter, "eFuse programming flow");
+  return ProgramEfuse(job.context, job.adapter);
 }
 uint32_t ProgramEepromFlow(const Job& job) {
   return ProgramEeprom(job.context, job.adapter);

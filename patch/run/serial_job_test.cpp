@@ -81,7 +81,7 @@ TEST(SerialJob, FlowResultsAreRecordedAndTheJobEnds) {
        "chip=KVL3330vC",
        {"/efuse", "/log"},
        kNotBuiltResult,
-       "#0 eFuse programming flow is not built yet\n"},
+       "#0 eFuse CFG reader is not built yet\n"},
       {"no EEPROM support",
        "chip=KVL3320B,ic=3",
        {"/eeprom", "/log"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diaglib/sim/emulator.h"
+#include "tests/support/efuse_audit_check.h"
 #include "tests/support/process_run.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
@@ -52,6 +53,7 @@ class AdapterRun : public ::testing::Test {
   Outcome Run(const std::vector<std::string>& arguments) {
     ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, WorkDir(),
                                     {"KVL_SIM=" + Station().string()}, root_.Path() / "out.txt");
+    ExpectNoEfuseViolations(Station());
     return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string()),
             run.errors};
   }
@@ -148,8 +150,8 @@ TEST_F(AdapterRun, SeventeenAdaptersAreTooMany) {
   EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x1E" + kRecordEnd)) << run.log;
 }
 
-// Every selected adapter gets the job, and only those; the eFuse flow is not built yet, so
-// each one is recorded as failed, and the exit code says so.
+// Every selected adapter gets the job, and only those; the eFuse flow's CFG reader is not built
+// yet, so each one is recorded as failed, and the exit code says so.
 TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   MakeStation(
       {"--adapter", "chip=KVL3330vA", "--adapter", "chip=KVL3330vC", "--adapter", "chip=KVL3320B"});
@@ -173,7 +175,7 @@ TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
     EXPECT_EQ(Count(run.log, "*** NicNumber = "), c.adapters.size()) << run.log;
     for (int i : c.adapters) {
       char line[64];
-      std::snprintf(line, sizeof line, "#%d eFuse programming flow is not built yet\n", i);
+      std::snprintf(line, sizeof line, "#%d eFuse CFG reader is not built yet\n", i);
       EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
     }
   }
@@ -279,8 +281,8 @@ TEST_F(AdapterRun, SptoolStartsOverOnceAfterTheRepair) {
   MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
   Outcome run = Run({});  // the built-in job: /sptool, /log
   EXPECT_EQ(Count(run.console, kBannerTop), 2u) << run.console;
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0xFF" + kRecordEnd)) << run.log;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(EndsWith(run.log, "Patch OK!!!\n\n#00 Result = 0x00" + kRecordEnd)) << run.log;
   EXPECT_EQ(run.log.find("0x1C"), std::string::npos);
   EXPECT_NE(Registry().find("\"*SelectiveSuspend\"=\"0\""), std::string::npos);
   // The repair's restart, then the job's when it leaves programming mode.

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExitCodes, ::testing::Values(
              "Default Efuse Format Mismatch... !!!\n"},
     ExitCase{"WorkNotBuiltYet", {"chip=KVL3330vA"}, "",
              {"/log", "/efuse", "/w"}, 255, "\n#00 Result = 0xFF",
-             "eFuse programming flow is not built yet"},
+             "eFuse CFG reader is not built yet"},
     ExitCase{"FirstFailingAdapterOfAll", {"chip=KVL3330vA", "chip=KVL3330vC,tested=foreign"}, "",
              {"/log", "/efuse", "/w", "/all"}, 255,
              "\n#00 Result = 0xFF\n#01 Result = 0x0C", "Current select card #1"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/efuse_audit_check.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,6 +76,7 @@ class JobE2e : public ::testing::Test {
     const std::string consolePath = (station_.Path() / "console.txt").string();
     Outcome outcome;
     outcome.exitCode = Spawn(KV_PATCH64_PATH, arguments, WorkDir(), consolePath);
+    ExpectNoEfuseViolations(WorkDir() / "sim");
     outcome.console = ReadWholeFile(consolePath);
     outcome.log = ReadWholeFile((WorkDir() / "patch.log").string());
     return outcome;

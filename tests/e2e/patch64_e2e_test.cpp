@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/efuse_audit_check.h"
 #include "tests/support/source_path.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
@@ -60,6 +61,7 @@ class Patch64 : public ::testing::Test {
     EXPECT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "patch64 ended by signal " << WTERMSIG(status);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ExpectNoEfuseViolations(WorkDir() / "sim");
     outcome.console = ReadWholeFile(consolePath);
     outcome.log = ReadWholeFile((WorkDir() / "patch.log").string());
     return outcome;
@@ -91,19 +93,17 @@ TEST_F(Patch64, WithoutLogOptionNoRecord) {
   EXPECT_EQ(run.log, "Parse arguments Failed!\nPlease refer to the help message!\n");
 }
 
-// The library creates its default station (one adapter) in the working directory. The job
-// runs on it up to the eFuse flow, which is not built yet: adapter 0 is recorded as failed,
-// and the exit code says so.
-TEST_F(Patch64, BuiltInJobSaysTheEfuseFlowIsMissing) {
+// The library creates its default station (one adapter) in the working directory, and the
+// built-in job patches its eFuse (the eFuse end-to-end tests look at what it burns).
+TEST_F(Patch64, BuiltInJobPatchesTheDefaultStation) {
   Outcome run = Run({});
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.console.find("#0 eFuse programming flow is not built yet\n"), std::string::npos);
-  EXPECT_EQ(run.console.find("Windows PG Success"), std::string::npos);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.console.find("Patch OK!!!\n"), std::string::npos) << run.console;
   // The listing's closing line end is always printed, even in a quiet run.
   EXPECT_EQ(run.log,
             "\n\n*** NicNumber = 0 ***\nThis is KVL3330vA\n"
-            "#0 eFuse programming flow is not built yet\nWindows PG Failed\n"
-            "\n#00 Result = 0xFF" +
+            "Patch OK!!!\n"
+            "\n#00 Result = 0x00" +
                 kRecordEnd);
 }
 

@@ -255,20 +255,27 @@ TEST(EfuseFaults, BusyBitOfTheNamedCommandsNeverClears) {
       {"chip=KVL3360", "efuse-busy,cmd=program", false, true},
   };
   for (const Case& c : cases) {
-    TestStation st({c.chip});
-    KvlDeviceEntry d = OpenDevice(0);
-    st.adapter(0).AddFault(ParsedFault(c.fault));
     const bool dword = std::string(c.chip) == "chip=KVL3360";
     const uint16_t reg = dword ? kDwordCommand : kCommandData;
     const uint16_t width = dword ? 2 : 4;
     const uint32_t read = dword ? 0x8000u : 0x80000000u;
-    const uint32_t program = dword ? 0x4000u : 0x40000000u;
-    ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, reg, width, read));
-    EXPECT_EQ(PollWhile(d, reg, width, read) < 0, c.readBusy) << c.chip << " " << c.fault;
-    ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, reg, width, program | (dword ? 0 : 0x10000u)));
-    EXPECT_EQ(PollWhile(d, reg, width, program) < 0, c.programBusy) << c.chip << " " << c.fault;
-    st.adapter(0).ClearFaults();
-    EXPECT_GT(PollWhile(d, reg, width, read | program), 0) << "cleared with the fault";
+    // Program word 1 with nothing to burn, its marker (position 1) in place.
+    const uint32_t program = dword ? 0x4000u : 0x4081FFFFu;
+    const uint32_t busyBit = dword ? 0x4000u : 0x40000000u;
+    // A fresh station per command: a command that never completes locks the register.
+    for (const bool programming : {false, true}) {
+      TestStation st({c.chip});
+      KvlDeviceEntry d = OpenDevice(0);
+      st.adapter(0).AddFault(ParsedFault(c.fault));
+      if (dword) {
+        ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, kCommandData, 4, 0xFFFFFFFFu));
+      }
+      ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, reg, width, programming ? program : read));
+      const bool stuck = PollWhile(d, reg, width, programming ? busyBit : read) < 0;
+      EXPECT_EQ(stuck, programming ? c.programBusy : c.readBusy) << c.chip << " " << c.fault;
+      st.adapter(0).ClearFaults();
+      EXPECT_GT(PollWhile(d, reg, width, read | busyBit), 0) << "cleared with the fault";
+    }
   }
 }
 

@@ -18,6 +18,10 @@ bool EfuseDwordController::ProgramEnabled() const {
   return (enable_ & kEfuseProgramEnableBits) == kEfuseProgramEnableBits;
 }
 
+bool EfuseDwordController::ControllerAccess(uint32_t address, size_t length) {
+  return Overlaps(address, length, kEfuseDwordData, 6) || Overlaps(address, length, kEfuseBank0, 8);
+}
+
 uint32_t EfuseDwordController::EffectiveDword(uint32_t index) const {
   if (index < kEfuseBlockDwords) {
     return array_.Dword(index) & array_.Dword(index + kEfuseBlockDwords);
@@ -25,24 +29,8 @@ uint32_t EfuseDwordController::EffectiveDword(uint32_t index) const {
   return array_.Dword(index);
 }
 
-void EfuseDwordController::Read(Space, uint32_t address, std::span<uint8_t> out) {
-  CopyOut(enable_, kEfuseProgramEnable, 1, address, out);
-  CopyOut(data_, kEfuseDwordData, 4, address, out);
-  CopyOut(command_, kEfuseDwordCommand, 2, address, out);
-  CopyOut(bank0_, kEfuseBank0, 4, address, out);
-  CopyOut(bank1_, kEfuseBank1, 4, address, out);
-  if (busy_reads_ > 0 && Covers(address, out.size(), kStatusByte) && --busy_reads_ == 0) {
-    if (StaysBusy()) {
-      busy_reads_ = 1;
-    } else {
-      command_ &= static_cast<uint16_t>(~(kRead | kProgram));
-    }
-  }
-}
-
 bool EfuseDwordController::StaysBusy() const {
-  const auto command =
-      (command_ & kProgram) != 0 ? TransferDirection::kWrite : TransferDirection::kRead;
+  const auto command = programming_ ? TransferDirection::kWrite : TransferDirection::kRead;
   return faults_ != nullptr && faults_->StaysBusy(command);
 }
 
@@ -54,8 +42,58 @@ uint32_t EfuseDwordController::UnburnableBits(uint32_t index) const {
   return bits;
 }
 
+void EfuseDwordController::Tick() {
+  if (busy_ticks_ == 0 || --busy_ticks_ > 0) {
+    return;
+  }
+  if (StaysBusy()) {
+    busy_ticks_ = 1;
+    return;
+  }
+  Complete();
+}
+
+void EfuseDwordController::Complete() {
+  if (!programming_) {
+    data_ = EffectiveDword(index_);
+    bank0_ = array_.Dword(index_);
+    bank1_ = index_ < kEfuseBlockDwords ? array_.Dword(index_ + kEfuseBlockDwords) : 0xFFFFFFFFu;
+    command_ &= static_cast<uint16_t>(~kRead);
+    return;
+  }
+  const bool lost = faults_ != nullptr && faults_->BurnLost(programs_);
+  if (burn_allowed_ && ProgramEnabled() && !lost) {
+    uint32_t resisting = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+      resisting |= static_cast<uint32_t>(ResistingBits(faults_, pulsed_, 4 * index_ + i,
+                                                       static_cast<uint8_t>(pattern_ >> (8 * i))))
+                   << (8 * i);
+    }
+    array_.BurnDword(index_, pattern_ | resisting);
+  }
+  command_ &= static_cast<uint16_t>(~kProgram);
+}
+
+void EfuseDwordController::Read(Space, uint32_t address, std::span<uint8_t> out) {
+  CopyOut(enable_, kEfuseProgramEnable, 1, address, out);
+  if (ControllerAccess(address, out.size())) {
+    Tick();
+  }
+  CopyOut(data_, kEfuseDwordData, 4, address, out);
+  CopyOut(command_, kEfuseDwordCommand, 2, address, out);
+  CopyOut(bank0_, kEfuseBank0, 4, address, out);
+  CopyOut(bank1_, kEfuseBank1, 4, address, out);
+}
+
 void EfuseDwordController::Write(Space, uint32_t address, std::span<const uint8_t> data) {
   enable_ = static_cast<uint8_t>(MergeIn(enable_, kEfuseProgramEnable, 1, address, data));
+  if (!ControllerAccess(address, data.size())) {
+    return;
+  }
+  Tick();
+  if (busy_ticks_ > 0) {
+    return;  // the registers are locked while a command runs
+  }
   data_ = static_cast<uint32_t>(MergeIn(data_, kEfuseDwordData, 4, address, data));
   if (Overlaps(address, data.size(), kEfuseDwordCommand, 2)) {
     command_ = static_cast<uint16_t>(MergeIn(command_, kEfuseDwordCommand, 2, address, data));
@@ -69,23 +107,29 @@ void EfuseDwordController::Write(Space, uint32_t address, std::span<const uint8_
 void EfuseDwordController::StartCommand() {
   const bool read = (command_ & kRead) != 0;
   const bool program = (command_ & kProgram) != 0;
-  const uint32_t index = command_ & kIndexMask;
   if (read == program) {
     command_ &= static_cast<uint16_t>(~(kRead | kProgram));
-    busy_reads_ = 0;
     return;
   }
+  index_ = command_ & kIndexMask;
+  programming_ = program;
   if (read) {
-    data_ = EffectiveDword(index);
-    bank0_ = array_.Dword(index);
-    bank1_ = index < kEfuseBlockDwords ? array_.Dword(index + kEfuseBlockDwords) : 0xFFFFFFFFu;
-    busy_reads_ = kEfuseReadBusyReads;
+    busy_ticks_ = kEfuseReadBusyReads;
     return;
   }
-  if (ProgramEnabled()) {
-    array_.BurnDword(index, data_ | UnburnableBits(index));
+  StartProgram();
+}
+
+void EfuseDwordController::StartProgram() {
+  ++programs_;
+  const uint32_t fuses = array_.Dword(index_);
+  // A 1 asked for over a burnt fuse cannot be had: the tool meant another value.
+  if ((~fuses & data_) != 0 && audit_ != nullptr) {
+    audit_->RaiseAttempt(index_, fuses, data_);
   }
-  busy_reads_ = kEfuseProgramBusyReads;
+  burn_allowed_ = ProgramEnabled();
+  pattern_ = data_ | UnburnableBits(index_);
+  busy_ticks_ = kEfuseProgramBusyReads;
 }
 
 void EfuseDwordController::PowerOn() {
@@ -93,8 +137,11 @@ void EfuseDwordController::PowerOn() {
   command_ = 0;
   bank0_ = 0;
   bank1_ = 0;
-  busy_reads_ = 0;
   enable_ = 0;
+  busy_ticks_ = 0;
+  programming_ = false;
+  burn_allowed_ = false;
+  pattern_ = 0xFFFFFFFF;
 }
 
 }  // namespace kvsim

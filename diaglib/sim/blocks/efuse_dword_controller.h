@@ -3,12 +3,19 @@
 // same place of block 0 read 0). A read request (bit 15 of PLA 0xDD04) loads the data register
 // 0xDD00 with what the chip reads and the backup-bank registers 0xDD12 and 0xDD16 with the raw
 // DWORDs of both blocks; a program request (bit 14) burns the data register's 0 bits.
+//
+// Commands take time as on the byte controller: busy over the next few accesses to the
+// controller's registers, writes ignored while busy, read data loaded on completion, the burn
+// landing on completion with program enable set from start to end. A program command whose
+// data asks for a 1 over a burnt fuse is reported to the audit.
 #ifndef KVSIM_BLOCKS_EFUSE_DWORD_CONTROLLER_H
 #define KVSIM_BLOCKS_EFUSE_DWORD_CONTROLLER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "diaglib/sim/blocks/efuse_array.h"
+#include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 
@@ -18,9 +25,10 @@ inline constexpr uint32_t kEfuseBlockDwords = 256;  // 1 KB per block
 
 class EfuseDwordController : public RegisterBlock {
  public:
-  // `faults` (may be null) outlives the controller.
-  explicit EfuseDwordController(EfuseArray array, const EfuseFaults* faults = nullptr)
-      : array_(array), faults_(faults) {}
+  // `faults` and `audit` (each may be null) outlive the controller.
+  explicit EfuseDwordController(EfuseArray array, const EfuseFaults* faults = nullptr,
+                                EfuseAudit* audit = nullptr)
+      : array_(array), faults_(faults), audit_(audit) {}
 
   bool Attach(Chip& chip);
 
@@ -36,19 +44,31 @@ class EfuseDwordController : public RegisterBlock {
   static constexpr uint16_t kProgram = 0x4000;
   static constexpr uint16_t kIndexMask = 0x01FF;
 
+  static bool ControllerAccess(uint32_t address, size_t length);
+  void Tick();
   void StartCommand();
+  void StartProgram();
+  void Complete();
   bool ProgramEnabled() const;
   bool StaysBusy() const;
   uint32_t UnburnableBits(uint32_t index) const;
 
   EfuseArray array_;
   const EfuseFaults* faults_;
+  EfuseAudit* audit_;
   uint32_t data_ = 0;
   uint16_t command_ = 0;
   uint32_t bank0_ = 0;
   uint32_t bank1_ = 0;
-  int busy_reads_ = 0;
   uint8_t enable_ = 0;
+  // The command in progress.
+  int busy_ticks_ = 0;
+  bool programming_ = false;
+  uint32_t index_ = 0;
+  bool burn_allowed_ = false;      // program enable set when it started
+  uint32_t pattern_ = 0xFFFFFFFF;  // 0 bits are burnt
+  uint64_t programs_ = 0;          // program commands so far
+  std::vector<uint8_t> pulsed_;    // weak fuses that had their first pulse
 };
 
 }  // namespace kvsim

@@ -14,8 +14,9 @@ inline constexpr uint32_t kEfuseDwordCommand = 0xDD04;    // DWORD access: comma
 inline constexpr uint32_t kEfuseBank0 = 0xDD12;           // DWORD access: raw block 0
 inline constexpr uint32_t kEfuseBank1 = 0xDD16;           // DWORD access: raw block 1
 
-// How many status reads a command shows busy before it reports done.
-inline constexpr int kEfuseReadBusyReads = 1;
+// How many accesses to the controller's registers a command stays busy for: the access that
+// completes it already sees it done.
+inline constexpr int kEfuseReadBusyReads = 2;
 inline constexpr int kEfuseProgramBusyReads = 2;
 
 }  // namespace kvsim

@@ -4,6 +4,7 @@
 
 #include "diaglib/sim/blocks/autoload_replay.h"
 #include "diaglib/sim/blocks/breakpoint_registers.h"
+#include "diaglib/sim/blocks/calibration_engine.h"
 #include "diaglib/sim/blocks/dash_items.h"
 #include "diaglib/sim/blocks/eeprom_controller.h"
 #include "diaglib/sim/blocks/efuse_byte_controller.h"
@@ -93,17 +94,18 @@ void AddIdentification(Chip& chip, const AdapterDesc& desc, const ProductModel& 
 }
 
 void AddEfuse(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media,
-              const EfuseFaults* faults) {
+              const EfuseFaults* faults, EfuseAudit* audit) {
   Image& image = media[Medium::kEfuse];
   if (ic.efuse == EfuseAccess::kNone || !image.valid()) {
     return;
   }
   if (ic.efuse == EfuseAccess::kByte) {
     const bool intact = desc.test_mark != TestMark::kForeignFormat;
-    chip.Own(std::make_unique<EfuseByteController>(EfuseArray(image.bytes()), intact, faults))
+    chip.Own(
+            std::make_unique<EfuseByteController>(EfuseArray(image.bytes()), intact, faults, audit))
         ->Attach(chip);
   } else {
-    chip.Own(std::make_unique<EfuseDwordController>(EfuseArray(image.bytes()), faults))
+    chip.Own(std::make_unique<EfuseDwordController>(EfuseArray(image.bytes()), faults, audit))
         ->Attach(chip);
   }
 }
@@ -157,6 +159,9 @@ void AddChipControl(Chip& chip, const IcModel& ic, const BusyFaults* faults) {
   chip.Own(std::make_unique<FlashBorrow>(faults))->Attach(chip);
   chip.Own(std::make_unique<PatchRam>())->Attach(chip);
   chip.Own(std::make_unique<BreakpointRegisters>())->Attach(chip);
+  if (ic.family == Family::k3330 && ic.ic_code == 7) {
+    chip.Own(std::make_unique<CalibrationEngine>(faults))->Attach(chip);
+  }
 }
 
 void AddAutoload(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media) {
@@ -187,7 +192,8 @@ std::vector<uint8_t> LotCodeBytes(const std::string& lot_code) {
 
 std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
                                 const EfuseFaults* efuse_faults, const BusyFaults* busy_faults,
-                                EepromFaults* eeprom_faults, FlashFaults* flash_faults,
+                                EfuseAudit* efuse_audit, EepromFaults* eeprom_faults,
+                                FlashFaults* flash_faults,
                                 const ModelledClock* clock) {
   const ProductModel* product = ProductByIndex(desc.product);
   const IcModel* ic = FindIc(desc.ic_code);
@@ -199,7 +205,7 @@ std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
   AddIdentification(*chip, desc, *product, *ic);
   Phy& phy = chip->InstallPhy(std::make_unique<Phy>(desc.cable_plugged));
   chip->Own(std::make_unique<PhyWindow>(phy))->Attach(*chip);
-  AddEfuse(*chip, desc, *ic, media, efuse_faults);
+  AddEfuse(*chip, desc, *ic, media, efuse_faults, efuse_audit);
   AddEeprom(*chip, desc, *ic, media, eeprom_faults);
   if (ic->family == Family::k3480 && media[Medium::kDash].valid()) {
     chip->AddRequestHandler(std::make_unique<DashItems>(media[Medium::kDash].bytes()));

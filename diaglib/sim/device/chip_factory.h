@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/chip/modelled_clock.h"
 #include "diaglib/sim/faults/busy_faults.h"
@@ -28,6 +29,7 @@ namespace kvsim {
 std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
                                 const EfuseFaults* efuse_faults = nullptr,
                                 const BusyFaults* busy_faults = nullptr,
+                                EfuseAudit* efuse_audit = nullptr,
                                 EepromFaults* eeprom_faults = nullptr,
                                 FlashFaults* flash_faults = nullptr,
                                 const ModelledClock* clock = nullptr);

@@ -12,7 +12,8 @@ namespace kvsim {
 EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
     : desc_(std::move(desc)),
       media_(std::move(media)),
-      chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &faults_.eeprom(),
+      chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &efuse_audit_,
+                      &faults_.eeprom(),
                       &faults_.flash(), &clock_)) {
   const IcModel* ic = FindIc(desc_.ic_code);
   dash_family_ = ic != nullptr && ic->family == Family::k3480;
@@ -109,9 +110,14 @@ bool EmulatedAdapter::Transfer(KvlRegRequest& request, TransferDirection directi
   if (!direct) {
     info.space = request.Space == KVL_SPACE_PLA ? Space::kPla : Space::kUsb;
   }
-  bool ok = !faults_.TransferFails(info) && diagnostic_ && request.Length <= desc_.max_transfer;
-  if (ok) {
-    ok = direction == TransferDirection::kRead ? chip_->Read(request) : chip_->Write(request);
+  bool reaches_chip = false;
+  const bool fails = faults_.TransferFails(info, &reaches_chip);
+  const bool deliverable = diagnostic_ && request.Length <= desc_.max_transfer;
+  bool ok = !fails && deliverable;
+  if (ok || (reaches_chip && deliverable)) {
+    const bool done =
+        direction == TransferDirection::kRead ? chip_->Read(request) : chip_->Write(request);
+    ok = ok && done;
   }
   // A write that reached the flash part can still lose its status on the way back.
   if (faults_.flash().TakeLostStatus()) {
@@ -205,6 +211,21 @@ bool EmulatedAdapter::phy_access() const {
 uint32_t EmulatedAdapter::restarts() const {
   std::lock_guard lock(mutex_);
   return restarts_;
+}
+
+uint64_t EmulatedAdapter::efuse_violations() const {
+  std::lock_guard lock(mutex_);
+  return efuse_audit_.total();
+}
+
+void EmulatedAdapter::ClearEfuseViolations() {
+  std::lock_guard lock(mutex_);
+  efuse_audit_.Clear();
+}
+
+void EmulatedAdapter::SetEfuseAuditLog(std::string path) {
+  std::lock_guard lock(mutex_);
+  efuse_audit_.SetLogPath(std::move(path));
 }
 
 void EmulatedAdapter::AddFault(const FaultDesc& fault) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/chip/modelled_clock.h"
 #include "diaglib/sim/device/transfer_stats.h"
@@ -56,6 +57,11 @@ class EmulatedAdapter {
   bool phy_access() const;
   uint32_t restarts() const;  // restarts carried out in this process
   void AddFault(const FaultDesc& fault);
+  // What the eFuse controller saw the tool do wrong (see EfuseAudit).
+  uint64_t efuse_violations() const;
+  void ClearEfuseViolations();
+  // A station on disk keeps a line per violation in this file.
+  void SetEfuseAuditLog(std::string path);
   void ClearFaults();
   void Unplug();
   void Replug();
@@ -79,8 +85,9 @@ class EmulatedAdapter {
   mutable std::mutex mutex_;
   AdapterDesc desc_;
   AdapterMedia media_;
-  FaultInjector faults_;  // before chip_: the chip's eFuse controller keeps a view of it
-  ModelledClock clock_;   // before chip_: the flash part keeps its time by it; never reset
+  FaultInjector faults_;    // before chip_: the chip's eFuse controller keeps a view of it
+  EfuseAudit efuse_audit_;  // before chip_ too
+  ModelledClock clock_;     // before chip_: the flash part keeps its time by it; never reset
   std::unique_ptr<Chip> chip_;
   TransferStats stats_;
   bool dash_family_ = false;

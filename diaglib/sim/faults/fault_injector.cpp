@@ -65,9 +65,10 @@ bool FaultInjector::Strikes(Active& active) {
   return f.count == 0 || active.matched - f.at < f.count;
 }
 
-bool FaultInjector::TransferFails(const TransferInfo& transfer) {
+bool FaultInjector::TransferFails(const TransferInfo& transfer, bool* reaches_chip) {
   ++transfers_;
   bool fails = false;
+  bool lost_before_chip = false;
   for (Active& active : active_) {
     if (active.desc.kind == FaultKind::kUnplug) {
       if (transfers_ > active.desc.after) {
@@ -76,7 +77,11 @@ bool FaultInjector::TransferFails(const TransferInfo& transfer) {
     } else if (active.desc.kind == FaultKind::kTransfer && Matches(active.desc, transfer) &&
                Strikes(active)) {
       fails = true;
+      lost_before_chip = lost_before_chip || !active.desc.status_lost;
     }
+  }
+  if (reaches_chip != nullptr) {
+    *reaches_chip = fails && !lost_before_chip && !unplugged_;
   }
   return fails || unplugged_;
 }

@@ -29,8 +29,9 @@ class FaultInjector {
   std::vector<FaultDesc> faults() const;
 
   // Called once for every transfer the adapter receives, before the chip sees it; true when the
-  // transfer fails. May unplug the adapter.
-  bool TransferFails(const TransferInfo& transfer);
+  // transfer fails. May unplug the adapter. `reaches_chip` (may be null) tells whether a failed
+  // transfer still reaches the chip (only its status is lost).
+  bool TransferFails(const TransferInfo& transfer, bool* reaches_chip = nullptr);
 
   // The eFuse faults among them, for the eFuse controller.
   const EfuseFaults& efuse() const { return efuse_; }

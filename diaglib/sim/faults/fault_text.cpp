@@ -58,6 +58,21 @@ bool ApplyTransferKey(std::string_view key, const std::string& value, FaultDesc*
   if (key == "seed") {
     return ParseNumber(value, &f->seed);
   }
+  if (key == "lost") {
+    f->status_lost = value == "status";
+    return f->status_lost;
+  }
+  return false;
+}
+
+// at=N and count=N|ever of a fault that counts events.
+bool ApplyCountKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  if (key == "at") {
+    return ParseNumber(value, &f->at);
+  }
+  if (key == "count") {
+    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
+  }
   return false;
 }
 
@@ -94,17 +109,6 @@ bool ApplyEepromWordKey(std::string_view key, const std::string& value, FaultDes
   return f->kind == FaultKind::kEepromWrong && key == "bits" && ParseFlip(value, f);
 }
 
-// The at= and count= keys of the flash faults that strike on some of their events.
-bool ApplyCountKey(std::string_view key, const std::string& value, FaultDesc* f) {
-  if (key == "at") {
-    return ParseNumber(value, &f->at);
-  }
-  if (key == "count") {
-    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
-  }
-  return false;
-}
-
 // One key=value of a fault of `f`'s kind.
 bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
   switch (f->kind) {
@@ -124,6 +128,10 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
     case FaultKind::kEepromWrong:
     case FaultKind::kEepromLost:
       return ApplyEepromWordKey(key, value, f);
+    case FaultKind::kEfuseBurnLost:
+      return ApplyCountKey(key, value, f);
+    case FaultKind::kEfuseWeak:
+      return key == "pos" ? ParseAddressRange(value, f) : key == "bits" && ParseBits(value, f);
     case FaultKind::kFlashProgram:
       return key == "page" ? ParseAddressRange(value, f) : ApplyCountKey(key, value, f);
     case FaultKind::kFlashBusy:
@@ -148,6 +156,8 @@ constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kEepromBusy, "eeprom-busy"},
                                    {FaultKind::kEepromWrong, "eeprom-wrong"},
                                    {FaultKind::kEepromLost, "eeprom-lost"},
+                                   {FaultKind::kEfuseBurnLost, "efuse-burn-lost"},
+                                   {FaultKind::kEfuseWeak, "efuse-weak"},
                                    {FaultKind::kFlashProgram, "flash-program"},
                                    {FaultKind::kFlashBusy, "flash-busy"},
                                    {FaultKind::kFlashStatusLost, "flash-status-lost"},
@@ -176,8 +186,9 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   FaultDesc f;
   if (!ParseKind(kind, &f.kind)) {
     *error =
-        "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, busy, eeprom-busy, "
-        "eeprom-wrong, eeprom-lost, flash-program, flash-busy, flash-status-lost or "
+        "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
+        "efuse-burn-lost, busy, eeprom-busy, eeprom-wrong, eeprom-lost, flash-program, "
+        "flash-busy, flash-status-lost or "
         "flash-protected";
     return false;
   }
@@ -242,6 +253,13 @@ std::string FaultSpecText(const FaultDesc& f) {
                  ? std::string("eeprom-lost,word=") + words + ",count=" + count
                  : std::string("eeprom-wrong,word=") + words + ",count=" + count + ",bits=" + flip;
     }
+    case FaultKind::kEfuseWeak: {
+      char bits[8];
+      std::snprintf(bits, sizeof bits, "%02X", f.bits);
+      return std::string("efuse-weak,pos=") + addr + ",bits=" + bits;
+    }
+    case FaultKind::kEfuseBurnLost:
+      return "efuse-burn-lost" + CountText(f);
     case FaultKind::kFlashProgram:
       return std::string("flash-program,page=") + addr + CountText(f);
     case FaultKind::kFlashBusy:
@@ -256,6 +274,9 @@ std::string FaultSpecText(const FaultDesc& f) {
   std::string text = std::string("transfer,dir=") + DirectionName(f.direction) +
                      ",space=" + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr +
                      ",at=" + std::to_string(f.at);
+  if (f.status_lost) {
+    text += ",lost=status";
+  }
   if (f.probability > 0) {
     char p[32];
     std::snprintf(p, sizeof p, "%g", f.probability);
@@ -267,15 +288,21 @@ std::string FaultSpecText(const FaultDesc& f) {
 std::string FaultSpecHelp() {
   return "Faults:\n"
          "  transfer[,dir=read|write|any][,space=usb|pla|any][,addr=A[-B]][,at=N]"
-         "[,count=N|ever][,p=P][,seed=S]\n"
+         "[,count=N|ever][,p=P][,seed=S][,lost=status]\n"
          "      matching transfers fail: `count` of them from the at-th on (default: the first),\n"
-         "      or each one from the at-th on with probability P (seeded)\n"
+         "      or each one from the at-th on with probability P (seeded); with lost=status\n"
+         "      the transfer reaches the chip and only its status is lost\n"
          "  unplug[,after=N]\n"
          "      the adapter stops answering after N more transfers (default 0: at once)\n"
          "  efuse-busy[,cmd=read|program|any]\n"
          "      eFuse commands of that kind (default: any) never clear their busy bit\n"
          "  efuse-unburnable[,pos=A[-B]][,bits=HH]\n"
          "      bits HH (hex, default FF) of eFuse bytes A to B (hex, default all) never burn\n"
+         "  efuse-weak[,pos=A[-B]][,bits=HH]\n"
+         "      bits HH of eFuse bytes A to B need two program pulses: the first leaves them\n"
+         "  efuse-burn-lost[,at=N][,count=N|ever]\n"
+         "      eFuse program commands from the at-th on (default: the first; `count` of them,\n"
+         "      default 1) complete without burning anything\n"
          "  busy[,space=usb|pla|any][,addr=A[-B]]\n"
          "      the chip never finishes the work behind status registers A to B (default all):\n"
          "      busy bits stay set, ready bits never come\n"

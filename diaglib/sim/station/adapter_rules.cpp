@@ -98,7 +98,8 @@ std::string ValidateFault(const FaultDesc& fault) {
   if (!(fault.probability >= 0.0 && fault.probability <= 1.0)) {
     return "probability must lie between 0 and 1";
   }
-  if (fault.kind == FaultKind::kEfuseUnburnable && fault.bits == 0) {
+  if ((fault.kind == FaultKind::kEfuseUnburnable || fault.kind == FaultKind::kEfuseWeak) &&
+      fault.bits == 0) {
     return "unburnable bits must not be 0";
   }
   const bool eeprom_word =

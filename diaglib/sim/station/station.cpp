@@ -30,8 +30,9 @@ std::shared_ptr<Station> Station::Open(const std::string& dir, std::string* erro
     if (!counter.valid()) {
       return nullptr;
     }
-    station->AddAdapter(std::make_unique<EmulatedAdapter>(desc.adapters[i], std::move(media)),
-                        std::move(counter));
+    auto adapter = std::make_unique<EmulatedAdapter>(desc.adapters[i], std::move(media));
+    adapter->SetEfuseAuditLog(EfuseAuditPath(dir, i));
+    station->AddAdapter(std::move(adapter), std::move(counter));
   }
   return station;
 }

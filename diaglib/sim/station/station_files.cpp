@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/media/factory_content.h"
 #include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/station_json.h"
@@ -128,6 +129,10 @@ std::string HostFilePath(const std::string& dir) {
 
 std::string ImagePath(const std::string& dir, size_t adapter, Medium medium) {
   return Join(dir, "adapters/" + std::to_string(adapter) + "/" + MediumFileName(medium));
+}
+
+std::string EfuseAuditPath(const std::string& dir, size_t adapter) {
+  return Join(dir, "adapters/" + std::to_string(adapter) + "/" + kEfuseAuditFile);
 }
 
 bool ReadTextFile(const std::string& path, std::string* content, std::string* error) {

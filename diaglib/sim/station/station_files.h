@@ -4,6 +4,7 @@
 //   registry.reg           the registry store (the path host.json names)
 //   windows/INF/oem*.inf   the installed driver packages (the directory host.json names)
 //   adapters/<n>/*.bin     the raw images of adapter n (eeprom, efuse, flash, dash)
+//   adapters/<n>/efuse-violations.log   eFuse program commands the silicon would refuse
 #ifndef KVSIM_STATION_STATION_FILES_H
 #define KVSIM_STATION_STATION_FILES_H
 
@@ -21,6 +22,8 @@ inline constexpr const char* kHostFileName = "host.json";
 std::string StationFilePath(const std::string& dir);
 std::string HostFilePath(const std::string& dir);
 std::string ImagePath(const std::string& dir, size_t adapter, Medium medium);
+// The eFuse controller's audit log of adapter n (see EfuseAudit).
+std::string EfuseAuditPath(const std::string& dir, size_t adapter);
 
 // Builds the whole station in a temporary directory beside `dir` and renames it into place, so
 // `dir` either appears complete or not at all. Fails when `dir` exists.

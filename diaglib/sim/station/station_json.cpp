@@ -71,6 +71,19 @@ Json FaultToJson(const FaultDesc& fault) {
     j["bits"] = Hex(fault.bits, 2);
     return j;
   }
+  if (fault.kind == FaultKind::kEfuseWeak) {
+    j["kind"] = "efuse-weak";
+    j["first"] = Hex(fault.first, 4);
+    j["last"] = Hex(fault.last, 4);
+    j["bits"] = Hex(fault.bits, 2);
+    return j;
+  }
+  if (fault.kind == FaultKind::kEfuseBurnLost) {
+    j["kind"] = "efuse-burn-lost";
+    j["at"] = fault.at;
+    j["count"] = fault.count;
+    return j;
+  }
   if (fault.kind == FaultKind::kBusy) {
     j["kind"] = "busy";
     j["space"] = fault.space ? SpaceName(*fault.space) : "any";
@@ -105,6 +118,9 @@ Json FaultToJson(const FaultDesc& fault) {
   j["count"] = fault.count;
   j["probability"] = fault.probability;
   j["seed"] = fault.seed;
+  if (fault.status_lost) {
+    j["status_lost"] = true;
+  }
   return j;
 }
 
@@ -285,6 +301,28 @@ FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* er
     if (f.Has("seed")) {
       fault.seed = f.Number("seed", UINT64_MAX);
     }
+    if (f.Has("status_lost")) {
+      fault.status_lost = f.Flag("status_lost");
+    }
+  } else if (kind == "efuse-weak") {
+    fault.kind = FaultKind::kEfuseWeak;
+    if (f.Has("first")) {
+      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
+    }
+    if (f.Has("last")) {
+      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
+    }
+    if (f.Has("bits")) {
+      fault.bits = static_cast<uint8_t>(f.Number("bits", 0xFF));
+    }
+  } else if (kind == "efuse-burn-lost") {
+    fault.kind = FaultKind::kEfuseBurnLost;
+    if (f.Has("at")) {
+      fault.at = f.Number("at", UINT64_MAX);
+    }
+    if (f.Has("count")) {
+      fault.count = f.Number("count", UINT64_MAX);
+    }
   } else if (kind == "efuse-busy") {
     fault.kind = FaultKind::kEfuseBusy;
     if (f.Has("command") && !ParseEfuseCommand(f.Text("command"), &fault.direction)) {
@@ -347,8 +385,9 @@ FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* er
     }
   } else if (f.ok()) {
     f.Fail("kind",
-           "expected transfer, unplug, efuse-busy, efuse-unburnable, busy, eeprom-busy, "
-           "eeprom-wrong, eeprom-lost, flash-program, flash-busy, flash-status-lost or "
+           "expected transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
+           "efuse-burn-lost, busy, eeprom-busy, eeprom-wrong, eeprom-lost, flash-program, "
+           "flash-busy, flash-status-lost or "
            "flash-protected");
   }
   f.RejectUnknownKeys();

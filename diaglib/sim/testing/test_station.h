@@ -42,7 +42,15 @@ class TestStation {
     }
     UseStation(station_);
   }
-  ~TestStation() { UseStation(nullptr); }
+  // Every test over an emulated station fails when the tool sent the eFuse a program command
+  // the silicon would refuse or misread; a test that does so on purpose clears the count.
+  ~TestStation() {
+    for (size_t i = 0; i < station_->size(); ++i) {
+      EXPECT_EQ(station_->adapter(i).efuse_violations(), 0u)
+          << "adapter " << i << ": eFuse program commands the silicon would refuse or misread";
+    }
+    UseStation(nullptr);
+  }
   TestStation(const TestStation&) = delete;
   TestStation& operator=(const TestStation&) = delete;
 

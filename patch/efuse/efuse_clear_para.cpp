@@ -1,0 +1,199 @@
+#include "patch/efuse/efuse_clear_para.h"
+
+#include <array>
+
+#include "patch/autoload/record_kind.h"
+#include "patch/autoload/record_layout.h"
+#include "patch/device/op_trace.h"
+#include "patch/efuse/efuse_access.h"
+#include "patch/efuse/efuse_dword_access.h"
+#include "patch/efuse/efuse_writers.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+struct KindBit {
+  RecordKind kind;
+  uint32_t bit;
+};
+constexpr KindBit kKindBits[] = {
+    {RecordKind::PlaAccess, CLR_PARA_PLA},
+    {RecordKind::UsbAccess, CLR_PARA_USB},
+    {RecordKind::GphyAccess, CLR_PARA_GPHY},
+    {RecordKind::Uphy20Access, CLR_PARA_UPHY20},
+    {RecordKind::Uphy30Access, CLR_PARA_UPHY30},
+    {RecordKind::SwDefinedAccess, CLR_PARA_SWDEF},
+    {RecordKind::DashOcpAccessV2, CLR_PARA_DASH_OCP},
+};
+
+uint32_t KindBitOf(RecordKind kind) {
+  for (const KindBit& k : kKindBits) {
+    if (k.kind == kind) {
+      return k.bit;
+    }
+  }
+  return 0;
+}
+
+// The part of `value` a record's address is compared with.
+bool AddressMatches(RecordKind kind, uint32_t address, uint32_t value) {
+  switch (kind) {
+    case RecordKind::PlaAccess:
+    case RecordKind::UsbAccess:
+    case RecordKind::GphyAccess:
+      return address == (value & 0xFFFF);
+    case RecordKind::DashOcpAccessV2:
+      return address == value;
+    default:
+      return address == (value & 0xFF);
+  }
+}
+
+bool KindKnownToChip(RecordKind kind, int32_t family) {
+  if (kind == RecordKind::Uphy20Access) {
+    return family == FAMILY_3320 || family == FAMILY_3330 || family == FAMILY_3360;
+  }
+  if (kind == RecordKind::Uphy30Access) {
+    return family == FAMILY_3330 || family == FAMILY_3360;
+  }
+  return true;
+}
+
+struct Walk {
+  IoRequest* context;
+  Adapter* adapter;
+  uint32_t mask;
+  uint32_t value;
+  bool anyAddress;
+};
+
+uint32_t Fail(const Walk& w, uint32_t position, uint32_t code) {
+  Report(w.context, DBG_INFO, kColorRed, "Clear Efuse Parameters Fail, Flag = 0x%lX Reg = 0x%lX\n",
+         static_cast<unsigned long>(w.mask), static_cast<unsigned long>(position));
+  return code;
+}
+
+// Padding behind a record on DWORD chips must be fillers, or the record is not what it seems.
+uint32_t CheckEfusePaddingData(const Walk& w, uint32_t position, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) {
+    uint8_t value = 0;
+    if (const uint32_t code =
+            EFuseRead(w.context, w.adapter, static_cast<uint16_t>(position + k), value)) {
+      return code;
+    }
+    if (value != 0x00) {
+      Report(w.context, DBG_INFO, kColorRed, "Efuse padding error, offset = %x, data = %x\n",
+             position + k, value);
+      return E_PG_EFUSE_CHK_PADDING;
+    }
+  }
+  return 0;
+}
+
+uint32_t VoidRecord(const Walk& w, uint32_t position, uint32_t size) {
+  IoRequest* c = w.context;
+  if (c->Efuse.EfuseDwordAccess == 0) {
+    for (uint32_t k = 0; k < size; ++k) {
+      if (const uint32_t code =
+              EfuseWriteInvalidCmd(c, w.adapter, static_cast<uint16_t>(position + k))) {
+        return code;
+      }
+    }
+    return 0;
+  }
+  const uint32_t block1 = c->Efuse.EfuseBlock1StartPos + position;
+  for (uint32_t k = 0; k < size; k += 4) {
+    if (const uint32_t code = EFuseWriteDword(c, w.adapter, static_cast<uint16_t>(block1 + k), 0)) {
+      return code;
+    }
+  }
+  return 0;
+}
+
+// Reads the record head at `position`; 0 or the read's code.
+uint32_t ReadHead(const Walk& w, uint32_t position, std::span<uint8_t> head) {
+  for (size_t i = 0; i < head.size(); ++i) {
+    if (const uint32_t code =
+            EFuseRead(w.context, w.adapter, static_cast<uint16_t>(position + i), head[i])) {
+      return code;
+    }
+  }
+  return 0;
+}
+
+// Handles the record at `position` starting with `type`; `next` is where the walk goes on.
+uint32_t VisitRecord(const Walk& w, uint32_t position, uint8_t type, RecordKind kind,
+                     uint32_t& next) {
+  IoRequest* c = w.context;
+  const RecordLayout* layout = FindRecordLayout(kind);
+  std::array<uint8_t, 8> head{};
+  head[0] = type;
+  const auto headSpan = std::span(head).first(layout->dataOffset);
+  if (const uint32_t code = ReadHead(w, position + 1, headSpan.subspan(1))) {
+    return Fail(w, 0, code);
+  }
+  if (!KindKnownToChip(kind, w.adapter->Family)) {
+    return Fail(w, 0, E_PG_INPUT_ARGS_ERROR);
+  }
+  const uint32_t size = RecordSize(type, c->HwSuppOtpVer);
+  const uint32_t address = DecodeRecordAddress(kind, headSpan);
+  next = position + size;
+  const bool match =
+      (w.mask & KindBitOf(kind)) != 0 && (w.anyAddress || AddressMatches(kind, address, w.value));
+  if (!match) {
+    return 0;
+  }
+  const uint32_t voided = c->Efuse.EfuseDwordAccess != 0 ? (size + 3) / 4 * 4 : size;
+  if (CheckEfuseAlign(c, w.adapter, position, voided) != 0) {
+    return Fail(w, 0, E_PG_EFUSE_NOT_DW_ALIGN);
+  }
+  if (const uint32_t code = CheckEfusePaddingData(w, position + size, voided - size)) {
+    return Fail(w, 0, code);
+  }
+  if (const uint32_t code = VoidRecord(w, position, voided)) {
+    return Fail(w, position, code);
+  }
+  next = position + voided;
+  return 0;
+}
+
+}  // namespace
+
+uint32_t ClearEfuseRecords(IoRequest* context, Adapter* adapter, uint32_t mask, uint32_t value,
+                           bool anyAddress) {
+  OpTrace trace(context, adapter, "ClearEfusePara");
+  if (mask == 0) {
+    return 0;
+  }
+  Report(context, DBG_INFO, 0, "Efuse clear para - 0x%1x\n", mask);
+  const Walk walk{context, adapter, mask, value, anyAddress};
+  uint32_t position = context->Efuse.EfuseSkipByte;
+  while (position < context->Efuse.EfuseAutoloadEnd) {
+    uint8_t type = 0;
+    if (const uint32_t code = EFuseRead(context, adapter, static_cast<uint16_t>(position), type)) {
+      return code;
+    }
+    const RecordKind kind = ClassifyRecord(type, context->HwSuppOtpVer);
+    if (kind == RecordKind::EndOfAutoload) {
+      return 0;
+    }
+    if (!IsAccessRecord(kind)) {
+      ++position;
+      continue;
+    }
+    if (const uint32_t code = VisitRecord(walk, position, type, kind, position)) {
+      return code;
+    }
+  }
+  return 0;
+}
+
+uint32_t ClearEfusePara(IoRequest* context, Adapter* adapter, uint32_t mask) {
+  const OptionValues& v = context->Values;
+  if (v.ClrParaMask == 0) {
+    return 0;
+  }
+  return ClearEfuseRecords(context, adapter, mask & v.ClrParaMask, v.ClrParaValue,
+                           v.ClrParaSingleArg != 0);
+}

@@ -1,0 +1,323 @@
+#include "patch/efuse/efuse_flow.h"
+
+#include <algorithm>
+
+#include "patch/autoload/version_record.h"
+#include "patch/device/config_gates.h"
+#include "patch/device/guarded_access.h"
+#include "patch/device/led.h"
+#include "patch/device/nic_mac_address.h"
+#include "patch/device/register_type.h"
+#include "patch/efuse/efuse_access.h"
+#include "patch/efuse/efuse_commands.h"
+#include "patch/efuse/efuse_dword_access.h"
+#include "patch/efuse/efuse_housekeeping.h"
+#include "patch/efuse/efuse_patch_table.h"
+#include "patch/efuse/efuse_presence.h"
+#include "patch/efuse/efuse_record_write.h"
+#include "patch/efuse/efuse_writers.h"
+#include "patch/run/command_codes.h"
+#include "patch/run/not_built.h"
+#include "patch/run/print.h"
+#include "patch/run/result_codes.h"
+
+namespace {
+
+constexpr uint16_t kRegisterCheck = 0xE81C;
+constexpr uint16_t kU2SuspendPhyRegister = 0xB41E;
+constexpr uint8_t kU2SuspendPhyValue = 0x02;
+
+// Commands that work on the raw content and need neither the items nor the content check.
+bool RawContentCommand(int32_t command) {
+  return command == CMD_CONTENT_BYTE || command == CMD_DUMP_MAP || command == CMD_DUMP_BIN ||
+         command == CMD_DUMP || command == CMD_CLEAR_PARA;
+}
+
+bool Sptool(const IoRequest* context) {
+  return context->Flags.Sptool != 0;
+}
+
+// The eFuse content parsed into the NIC item table. The item tables and their parser are not
+// part of this flow yet: the content is only walked, so that an eFuse that cannot be read
+// stops the flow here as the parse would.
+uint32_t ParseEfuseItems(IoRequest* context, Adapter* adapter) {
+  const uint32_t end = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
+  if (context->Efuse.EfuseDeviceLost != 0 && end >= context->Efuse.EfuseTotalSize) {
+    return E_PG_EFUSE_READ_FAIL;
+  }
+  return 0;
+}
+
+// The U2 patches of the built-in job, instead of a CFG file.
+uint32_t SetSptoolPatches(IoRequest* context, Adapter* adapter) {
+  if (context->ProfileFlagE != 0 && context->Flags.Du2sphy != 0 &&
+      !EfuseRecordPresent(context, adapter, RecordKind::UsbAccess, kU2SuspendPhyRegister,
+                          &kU2SuspendPhyValue, 1)) {
+    EnableEfusePatch(context, kPatchU2SuspendPhy, 1, &kU2SuspendPhyValue);
+  }
+  if ((context->IcCode != 6 && context->IcCode != 7) || context->Flags.U2undev == 0) {
+    return 0;
+  }
+  const std::span<const uint8_t> sequence = U2UnknownDeviceSequence();
+  uint32_t position = 0;
+  const SequenceMatch match = FindEfuseSequence(context, adapter, sequence, position);
+  if (match == SequenceMatch::kNoRoom) {
+    Report(context, DBG_INFO, kColorRed, " Set USB 2 unknown patch failed!!!\n");
+    return E_PG_EFUSE_FULL;
+  }
+  if (match == SequenceMatch::kPresent) {
+    return 0;
+  }
+  // One entry per record of the sequence, with the record's data.
+  std::span<const uint8_t> rest = sequence;
+  for (uint32_t index = kPatchU2UnknownFirst; index <= kPatchU2UnknownLast; ++index) {
+    const std::optional<DecodedRecord> record = DecodeRecord(rest, context->HwSuppOtpVer);
+    if (!record) {
+      return PG_FAILED;
+    }
+    EnableEfusePatch(context, index, record->dataLength, record->data.data());
+    rest = rest.subspan(record->size);
+  }
+  return 0;
+}
+
+// Step 4 of the flow: items, the /w preparation and the content check.
+uint32_t PrepareContent(IoRequest* context, Adapter* adapter) {
+  if (const uint32_t code = ParseEfuseItems(context, adapter)) {
+    return code;
+  }
+  if (context->Command == CMD_WRITE) {
+    if (adapter->Family == FAMILY_3330 && context->Flags.WrEepFss != 0 &&
+        context->Eeprom.EepromTypeGiven != 0) {
+      return ReportNotBuilt(context, adapter, "EEPROM type strap patch");
+    }
+    const uint32_t code = Sptool(context) ? SetSptoolPatches(context, adapter)
+                                          : ReportNotBuilt(context, adapter, "eFuse CFG reader");
+    if (code != 0) {
+      return code;
+    }
+  }
+  if (const uint32_t code = CheckNICEfuseContent(context, adapter)) {
+    context->Efuse.EfuseIoErr |= EFUSE_IO_ERR_PRE_READ;
+    return code;
+  }
+  return 0;
+}
+
+// The tool's version record, once per eFuse and tool version.
+uint32_t WriteVersionRecord(IoRequest* context, Adapter* adapter) {
+  Report(context, DBG_TRACE, 0, "Write Efuse PG Version...\n");
+  const uint16_t reg = context->RegMap[8];
+  if (EfuseRecordPresent(context, adapter, RecordKind::PlaAccess, reg, kVersionRecordData.data(),
+                         kVersionRecordDataBytes)) {
+    return 0;
+  }
+  const uint32_t code = EfuseWritePLA(context, adapter, reg, kVersionRecordDataBytes,
+                                      kVersionRecordData.data(), EFUSE_MAIN_AREA);
+  if (code != 0) {
+    Report(context, DBG_INFO, kColorRed, "Write EFuse PG Version Fail.\n");
+  }
+  return code;
+}
+
+// The node ID reaches the live registers; the CFG file is advanced for the next adapter.
+uint32_t UpdateCfgAfterWrite(IoRequest* context, Adapter* adapter) {
+  UpdateNicMacAddress(context, adapter);
+  if (context->Flags.CfgUnchanged != 0) {
+    Report(context, DBG_INFO, 0, "Configure File Is Not Changed\n");
+    return 0;
+  }
+  return ReportNotBuilt(context, adapter, "CFG write-back");
+}
+
+// Step 10 for /w: the EEPROM follow-up, or the CFG write-back and the live registers.
+uint32_t AfterWrite(IoRequest* context, Adapter* adapter) {
+  if (context->Eeprom.HwSuppEeprom > 0 && context->Eeprom.Present != 0) {
+    return ReportNotBuilt(context, adapter, "EEPROM follow-up of the eFuse write");
+  }
+  PLAConfigEnable(context, adapter);
+  uint32_t result = 0;
+  if (context->Flags.EfuseFromEeprom == 0) {
+    result = UpdateCfgAfterWrite(context, adapter);
+  }
+  if (result == 0) {
+    result = WrPatchToRegister(context, adapter);
+  }
+  PLAConfigDisable(context, adapter);
+  return result;
+}
+
+void RequestRestart(IoRequest* context, bool wrote) {
+  const int32_t command = context->Command;
+  const bool phyOnly = command == CMD_WRITE_GPHY || command == CMD_WRITE_UPHY;
+  if (context->Flags.Na != 0 || context->AutoloadResetEnabled == 0) {
+    return;
+  }
+  if ((wrote && !phyOnly) || command == CMD_WRITE || command == CMD_NODE_ID) {
+    context->SwAutoloadPending = 1;
+  }
+}
+
+void RegisterCheck(IoRequest* context, Adapter* adapter) {
+  uint8_t value = 0;
+  if (ReadRegByte(context, adapter, REG_PLA, kRegisterCheck, value) == 0 || value == 0) {
+    Report(context, DBG_INFO, 0, "EF Register Test\n");
+  }
+}
+
+void FinalLine(IoRequest* context, Adapter* adapter, uint32_t result) {
+  if (result != 0) {
+    if (Sptool(context)) {
+      Report(context, DBG_NOTICE, kColorRed, "Patch Failed!!!\n");
+    } else {
+      Report(context, DBG_INFO, kColorRed, "PG EFuse is Failed!!!\n");
+    }
+    BlinkLED(context, adapter);
+    return;
+  }
+  if (Sptool(context)) {
+    Report(context, DBG_NOTICE, kColorYellow, "Patch OK!!!\n");
+  } else {
+    Report(context, DBG_INFO, kColorYellow, "PG EFuse is Successful!!!\n");
+  }
+}
+
+// Steps 8 and 9: the write counter, the remaining room and the error status.
+void Housekeeping(IoRequest* context, Adapter* adapter) {
+  const uint32_t end = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
+  if (end > context->Efuse.EfuseLastEndByte) {
+    CountEfuseWritingNum(context, adapter);
+  }
+  const uint32_t limit = context->Efuse.EfuseAutoloadEnd;
+  Report(context, DBG_INFO, 0, "EFuse Remain %d Bytes!!!\n",
+         end > limit ? 0 : static_cast<int>(limit - end));
+  if (context->Efuse.EfuseIoErr != 0) {
+    WrEfuseIoErrToNic(context, adapter);
+  }
+  ShowEfuseIoErr(context, adapter);
+  ShowEfuseWriteCount(context, adapter);
+  PLAConfigDisable(context, adapter);
+}
+
+}  // namespace
+
+uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
+  Report(context, DBG_INFO, 0, "--- Program Efuse --- \n");
+  if (context->HwSuppOtpVer == 0) {
+    return E_PG_EFUSE_NOT_SUPPORT;
+  }
+  EfuseTable& efuse = context->Efuse;
+  efuse.EfusePatchTable = {};
+  PLAConfigEnable(context, adapter);
+  ShowEfuseIoErr(context, adapter);
+  ShowEfuseWriteCount(context, adapter);
+  efuse.EfuseLastEndByte = 0;  // the first seek walks from the start of the main area
+  efuse.EfuseLastEndByte = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
+
+  uint32_t result = RawContentCommand(context->Command) ? 0 : PrepareContent(context, adapter);
+  if (result == 0 && context->HwSuppInvalidCmdPatch != 0) {
+    result = WrEfuseInvalidCmdPatch(context, adapter);
+    if (result != 0) {
+      Report(context, DBG_INFO, kColorRed, "Efuse Patch Inv Fail!!!\n");
+    }
+  }
+  if (result == 0) {
+    result = RunEfuseCommand(context, adapter);
+  }
+  const bool wrote = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA) > efuse.EfuseLastEndByte;
+  if (result == 0 && wrote) {
+    result = WriteVersionRecord(context, adapter);
+  }
+  Housekeeping(context, adapter);
+  if (result == 0 && context->Command == CMD_WRITE) {
+    result = AfterWrite(context, adapter);
+  }
+  if (result == 0) {
+    RequestRestart(context, wrote);
+  }
+  RegisterCheck(context, adapter);
+  FinalLine(context, adapter, result);
+  return result;
+}
+
+uint32_t RunEfuseWrite(IoRequest* context, Adapter* adapter) {
+  if (context->LanCfgClrVal != 0) {
+    return ReportNotBuilt(context, adapter, "eFuse LAN configuration clearing");
+  }
+  if (const uint32_t code = ParseEfuseItems(context, adapter)) {
+    return code;
+  }
+  const uint32_t estimate = EstimateEfusePatchBytes(context);
+  Report(context, DBG_INFO, kColorYellow, "Program %ld Bytes to EFuse.\n",
+         static_cast<long>(estimate));
+  const uint32_t limit = context->Efuse.EfuseAutoloadEnd;
+  const uint32_t start = context->Efuse.EfuseLastEndByte;
+  if (start > limit || limit - start < estimate) {
+    ConsolePrint(context, DBG_INFO, kColorRed, "Efuse does not have enough space to PG.\n");
+    LogPrint(context, DBG_INFO, context->LogFile, "Efuse does not have enough space to PG\n");
+    return E_PG_EFUSE_FULL;
+  }
+  if (const uint32_t code = PatchEfuse(context, adapter, false)) {
+    return code;
+  }
+  // The configuration items come with the CFG reader; the built-in job has none.
+  Report(context, DBG_INFO, 0, "No Item Need To Be Modified!!!\n");
+  if (ParseEfuseItems(context, adapter) != 0) {
+    return E_PG_EFUSE_CONFIG;
+  }
+  return 0;
+}
+
+uint32_t LoadEFuse(IoRequest* context, Adapter* adapter) {
+  Report(context, DBG_INFO, 0, "Load EFuse content from %s\n",
+         context->MapFileName != nullptr ? context->MapFileName : "");
+  // The image comes from the map reader of the MAC and map-file sources.
+  return ReportNotBuilt(context, adapter, "eFuse map-file reader");
+}
+
+uint32_t LoadEFuseImage(IoRequest* context, Adapter* adapter, uint32_t endOfAutoload) {
+  const EfuseTable& efuse = context->Efuse;
+  const bool dword = efuse.EfuseDwordAccess != 0;
+  if (dword && endOfAutoload % 4 != 0) {
+    Report(context, DBG_INFO, kColorRed,
+           "#%d Efuse not DWORD Alignment!!! EfuseMapEndOfAutoload = %x\n", adapter->NicIndex,
+           endOfAutoload);
+    return E_PG_EFUSE_NOT_DW_ALIGN;
+  }
+  const uint32_t blankEnd = context->HwSuppOtpVer < 2 ? 0xC0 : 0x1D0;
+  for (uint32_t position = efuse.EfuseHideByte; position < blankEnd; ++position) {
+    uint8_t value = 0;
+    if (const uint32_t code = EFuseRead(context, adapter, static_cast<uint16_t>(position), value)) {
+      return code;
+    }
+    if (value != 0xFF) {
+      Report(context, DBG_INFO, kColorRed, "Error: EFUSE not empty !!! offset = %x, data = %x\n",
+             position, value);
+      Report(context, DBG_INFO, kColorRed, "Not support load from file !!!\n");
+      return E_PG_EFUSE_NOT_EMPTY;
+    }
+  }
+  const uint32_t end = std::min<uint32_t>(endOfAutoload, kEfuseMaxBytes);
+  const uint32_t step = dword ? 4 : 1;
+  uint32_t result = 0;
+  uint32_t position = efuse.EfuseHideByte;
+  for (; position < end && result == 0; position += step) {
+    const uint8_t* bytes = efuse.EfuseImage.data() + position;
+    if (dword) {
+      Report(context, DBG_TRACE, 0, "offset = %x\n", position);
+      const uint32_t value =
+          bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+      result = EFuseWriteDword(context, adapter, static_cast<uint16_t>(position), value);
+    } else if (bytes[0] != 0xFF) {
+      result = EFuseWrite(context, adapter, static_cast<uint16_t>(position), bytes[0]);
+    }
+  }
+  if (result != 0 || position < end) {
+    Report(context, DBG_INFO, kColorRed, "Write EFUSE Failed !!!\n");
+    if (result == 0) {
+      result = E_PG_EFUSE_WRITE;
+    }
+    return result;
+  }
+  return 0;
+}
