@@ -165,6 +165,9 @@ bool ParseHostProfile(std::string_view text, HostProfile& out, std::string& prob
   } catch (const json::parse_error& e) {
     problem = "not valid JSON (" + Place(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
     return false;
+  } catch (const json::out_of_range&) {  // a number like 1E400 stops the parser this way
+    problem = "not valid JSON (a number out of range)";
+    return false;
   }
   HostProfile parsed = out;
   if (!ReadProfile(root, parsed, problem)) {

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"TrailingComma", R"({"windows64": true,})", "not valid JSON"},
         MalformedCase{"PlaceOfTheError", "{\n  \"windows64\": true,\n}\n",
                       "not valid JSON (line 3, column 1)"},
+        MalformedCase{"NumberOutOfRange", R"({"power": {"battery_percent": 1E400}})",
+                      "not valid JSON (a number out of range)"},
         MalformedCase{"TopLevelList", "[1, 2]", "top level must be an object"},
         MalformedCase{"VersionNumber", R"({"os_version": 10})", "\"os_version\""},
         MalformedCase{"VersionWithoutMinor", R"({"os_version": "10"})", "\"major.minor\""},

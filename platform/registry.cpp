@@ -194,11 +194,23 @@ RegStatus RegistryStore::WriteString(const RegKey& key, std::string_view name,
   }
   fresh.SetValueLine(*node, name, value);
   const std::string content = FormatRegText(fresh.text_);
+  // A value at the very end that goes on with '\' would swallow a line added after it: such a
+  // write must fail and leave the file as it is rather than claim a value nobody can read.
+  RegistryStore written;
+  std::string readBack;
+  if (!Parse(file_, content, written).ok() ||
+      !written.ReadString(key, name, content.size() + 1, readBack).ok() || readBack != value) {
+    return {RegResult::kMalformed, 0,
+            file_.string() + ": \"" + std::string(name) +
+                "\" would not read back as written (a value at the end of the file goes on with "
+                "'\\' past the last line)"};
+  }
   std::string error;
   if (!ReplaceFileAtomically(file_, content, error)) {
     return {RegResult::kWriteFailed, 0, error};
   }
-  return Parse(file_, content, *this);
+  *this = std::move(written);
+  return {};
 }
 
 // Replaces the value's last setting in place, or adds it after the last value of the key's last

@@ -52,7 +52,7 @@ const std::string kStore = WithClass(R"(REGEDIT4
 "Note"="0000 is named only through its subkeys"
 
 [%C\0002]
-"ComponentId"="PCI\\VEN_8086&DEV_15B8"
+"ComponentId"="PCI\\VEN_E7B4&DEV_0C3B"
 "Blob"=hex:01,02,03,\
   04,05
 "*SelectiveSuspend"="0"
@@ -440,7 +440,11 @@ INSTANTIATE_TEST_SUITE_P(
                                        RegResult::kMalformed},
                       WriteFailureCase{"KeyRemovedMeanwhile", "0",
                                        "REGEDIT4\n[" + kClass + "\\0002]\n", false,
-                                       RegResult::kNotFound}),
+                                       RegResult::kNotFound},
+                      // The new line would read as the rest of the hex value.
+                      WriteFailureCase{"LastValueGoesOnPastTheEnd", "0",
+                                       "REGEDIT4\n[" + kClass + "\\0001]\n\"Blob\"=hex:01,\\\n",
+                                       false, RegResult::kMalformed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev xvfb xauth
   genisoimage
   clang-format
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

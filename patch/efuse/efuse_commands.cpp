@@ -1,5 +1,9 @@
 #include "patch/efuse/efuse_commands.h"
 
+#include "patch/autoload/mac_sources.h"
+#include "patch/efuse/efuse_display.h"
+#include "patch/efuse/efuse_dump.h"
+
 #include "patch/autoload/content_files.h"
 #include "patch/device/nic_mac_address.h"
 #include "patch/efuse/efuse_access.h"
@@ -140,7 +144,12 @@ uint32_t ClearParameters(IoRequest* context, Adapter* adapter) {
 
 uint32_t WriteNodeIdCommand(IoRequest* context, Adapter* adapter) {
   if (context->Flags.MacFromMap != 0 || context->Flags.MacFromText != 0) {
-    return ReportNotBuilt(context, adapter, "Node ID from a map or text file");
+    const uint32_t code = context->Flags.MacFromMap != 0 ? GetInfoFromMap(context, adapter)
+                                                         : GetNodeIdFromFile(context);
+    if (code != 0) {
+      Report(context, DBG_INFO, kColorRed, "Write Mac Address To EFuse is Failed !!!\n");
+      return code;
+    }
   }
   if (WriteOtpData2EFuse(context, adapter, EfuseOtpItem::kNodeId) != 0) {
     Report(context, DBG_INFO, kColorRed, "Write Mac Address To EFuse is Failed !!!\n");
@@ -200,6 +209,25 @@ uint32_t DumpToFile(IoRequest* context, Adapter* adapter, bool map) {
              : DumpEfuseToBin(context, adapter, name, read);
 }
 
+uint32_t ReadAndShow(IoRequest* context, Adapter* adapter) {
+  Report(context, DBG_INFO, 0, "Start to Dump and Parse EFuse Content\n");
+  if (const uint32_t code = DumpEFuse(context, adapter, true, false)) {
+    return code;
+  }
+  Report(context, DBG_INFO, 0, "\n");
+  return ShowEfuseItems(context, adapter);
+}
+
+uint32_t DumpCommand(IoRequest* context, Adapter* adapter) {
+  Report(context, DBG_INFO, 0, "Start Dump EFuse Content.\n");
+  const uint32_t result = DumpEFuse(context, adapter, true, false);
+  if (result != 0) {
+    Report(context, DBG_INFO, 0, "Dump Efuse failed!!!\n");
+  }
+  Report(context, DBG_INFO, 0, "\n");
+  return result;
+}
+
 }  // namespace
 
 uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter) {
@@ -228,13 +256,13 @@ uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter) {
     case CMD_CLEAR_PARA:
       return ClearParameters(context, adapter);
     case CMD_READ:
-      return ReportNotBuilt(context, adapter, "eFuse content display");
+      return ReadAndShow(context, adapter);
     case CMD_DUMP_MAP:
       return DumpToFile(context, adapter, true);
     case CMD_DUMP_BIN:
       return DumpToFile(context, adapter, false);
     case CMD_DUMP:
-      return ReportNotBuilt(context, adapter, "eFuse dump");
+      return DumpCommand(context, adapter);
     case CMD_NODE_ID:
       return WriteNodeIdCommand(context, adapter);
     case CMD_VID_PID:
@@ -242,9 +270,11 @@ uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter) {
     case CMD_BCD_DEVICE:
       return WriteBcdDeviceCommand(context, adapter);
     case CMD_COMPARE_CFG:
+      return CompareEfuseWithCfg(context, adapter);
     case CMD_VIEW:
+      return ShowEfuseNodeId(context, false);
     case CMD_VIEW_MAC:
-      return ReportNotBuilt(context, adapter, "eFuse item display");
+      return ShowEfuseNodeId(context, true);
     default:
       Report(context, DBG_INFO, 0, "Not-Supported Command in EFuse Mode.\n");
       Report(context, DBG_INFO, 0, "Please Type \"/h\" for more information.\n");

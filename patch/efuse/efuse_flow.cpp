@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "patch/autoload/cfg_write_back.h"
+#include "patch/autoload/changed_items.h"
+#include "patch/autoload/mac_sources.h"
 #include "patch/autoload/version_record.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
@@ -9,9 +12,16 @@
 #include "patch/device/nic_mac_address.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_access.h"
+#include "patch/efuse/efuse_cfg_reader.h"
+#include "patch/efuse/efuse_cfg_writer.h"
 #include "patch/efuse/efuse_commands.h"
+#include "patch/efuse/efuse_conflict.h"
+#include "patch/efuse/efuse_display.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_housekeeping.h"
+#include "patch/efuse/efuse_items.h"
+#include "patch/efuse/efuse_lan_clear.h"
+#include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
@@ -37,15 +47,54 @@ bool Sptool(const IoRequest* context) {
   return context->Flags.Sptool != 0;
 }
 
-// The eFuse content parsed into the NIC item table. The item tables and their parser are not
-// part of this flow yet: the content is only walked, so that an eFuse that cannot be read
-// stops the flow here as the parse would.
+// The eFuse content parsed into the NIC item table.
 uint32_t ParseEfuseItems(IoRequest* context, Adapter* adapter) {
-  const uint32_t end = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
-  if (context->Efuse.EfuseDeviceLost != 0 && end >= context->Efuse.EfuseTotalSize) {
-    return E_PG_EFUSE_READ_FAIL;
+  return SetEFuseTableFromNic(context, adapter);
+}
+
+bool CfgOn(IoRequest* context, ItemId id) {
+  const ConfigItem* item = FindItem(EfuseCfgItems(context->Efuse), id);
+  return item != nullptr && item->Valid != 0 && item->DataLength > 0 && item->Data[0] != 0;
+}
+
+// The VID/PID pair the configuration asks for, or else the one the eFuse holds.
+bool CustomerIds(IoRequest* context) {
+  const bool mailbox = context->UsbIdViaMailbox != 0;
+  for (const ItemTable table : {EfuseCfgItems(context->Efuse), EfuseNicItems(context->Efuse)}) {
+    const ConfigItem* vid = FindItem(table, ItemId::Vid);
+    const ConfigItem* pid = FindItem(table, mailbox ? ItemId::Vid : ItemId::Pid);
+    if (vid == nullptr || vid->Valid == 0 || pid == nullptr || pid->Valid == 0) {
+      continue;
+    }
+    const size_t at = mailbox ? 2 : 0;
+    const auto vidValue = static_cast<uint16_t>(vid->Data[0] | vid->Data[1] << 8);
+    const auto pidValue = static_cast<uint16_t>(pid->Data[at] | pid->Data[at + 1] << 8);
+    return vidValue == kCustomerVid && IsCustomerPid(pidValue);
   }
-  return 0;
+  return false;
+}
+
+EfusePatchInputs PatchInputsFromCfg(IoRequest* context) {
+  EfusePatchInputs inputs{};
+  inputs.spiFlashEnabled = CfgOn(context, ItemId::SpiFlashEn);
+  inputs.ecmFlowControl = CfgOn(context, ItemId::EcmFlowCtrl);
+  inputs.noRemoteWakeup = CfgOn(context, ItemId::NoRemoteWakeup);
+  inputs.selfPowerOn = context->SelfPowerOn != 0;
+  inputs.selfPowerOff = context->SelfPowerOff != 0;
+  inputs.customerIdsConfigured = CustomerIds(context);
+  return inputs;
+}
+
+// The configuration to write: from the CFG file (the EEPROM's copy comes with the EEPROM
+// work), then the patches it needs.
+uint32_t ReadConfiguration(IoRequest* context, Adapter* adapter) {
+  if (context->Flags.EfuseFromEeprom != 0) {
+    return ReportNotBuilt(context, adapter, "eFuse configuration from the EEPROM (/effreep)");
+  }
+  if (const uint32_t code = SetEFuseTableFromCfg(context, adapter)) {
+    return code;
+  }
+  return SetEfusePatchTable(context, adapter, PatchInputsFromCfg(context));
 }
 
 // The U2 patches of the built-in job, instead of a CFG file.
@@ -83,6 +132,7 @@ uint32_t SetSptoolPatches(IoRequest* context, Adapter* adapter) {
 
 // Step 4 of the flow: items, the /w preparation and the content check.
 uint32_t PrepareContent(IoRequest* context, Adapter* adapter) {
+  InitEfuseItemTables(context);
   if (const uint32_t code = ParseEfuseItems(context, adapter)) {
     return code;
   }
@@ -91,8 +141,8 @@ uint32_t PrepareContent(IoRequest* context, Adapter* adapter) {
         context->Eeprom.EepromTypeGiven != 0) {
       return ReportNotBuilt(context, adapter, "EEPROM type strap patch");
     }
-    const uint32_t code = Sptool(context) ? SetSptoolPatches(context, adapter)
-                                          : ReportNotBuilt(context, adapter, "eFuse CFG reader");
+    const uint32_t code =
+        Sptool(context) ? SetSptoolPatches(context, adapter) : ReadConfiguration(context, adapter);
     if (code != 0) {
       return code;
     }
@@ -122,12 +172,7 @@ uint32_t WriteVersionRecord(IoRequest* context, Adapter* adapter) {
 
 // The node ID reaches the live registers; the CFG file is advanced for the next adapter.
 uint32_t UpdateCfgAfterWrite(IoRequest* context, Adapter* adapter) {
-  UpdateNicMacAddress(context, adapter);
-  if (context->Flags.CfgUnchanged != 0) {
-    Report(context, DBG_INFO, 0, "Configure File Is Not Changed\n");
-    return 0;
-  }
-  return ReportNotBuilt(context, adapter, "CFG write-back");
+  return UpdateCfgFile(context, adapter, EfuseCfgItems(context->Efuse));
 }
 
 // Step 10 for /w: the EEPROM follow-up, or the CFG write-back and the live registers.
@@ -242,14 +287,16 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
 
 uint32_t RunEfuseWrite(IoRequest* context, Adapter* adapter) {
   if (context->LanCfgClrVal != 0) {
-    return ReportNotBuilt(context, adapter, "eFuse LAN configuration clearing");
+    if (const uint32_t code = EfuseClearLanCfgProc(context, adapter, context->LanCfgClrVal)) {
+      return code;
+    }
   }
   if (const uint32_t code = ParseEfuseItems(context, adapter)) {
     return code;
   }
-  const uint32_t estimate = EstimateEfusePatchBytes(context);
-  Report(context, DBG_INFO, kColorYellow, "Program %ld Bytes to EFuse.\n",
-         static_cast<long>(estimate));
+  const uint32_t changed =
+      CountChangedItems(context, EfuseCfgItems(context->Efuse), EfuseNicItems(context->Efuse));
+  const uint32_t estimate = EstimateEfuseBytes(context, adapter);
   const uint32_t limit = context->Efuse.EfuseAutoloadEnd;
   const uint32_t start = context->Efuse.EfuseLastEndByte;
   if (start > limit || limit - start < estimate) {
@@ -260,19 +307,29 @@ uint32_t RunEfuseWrite(IoRequest* context, Adapter* adapter) {
   if (const uint32_t code = PatchEfuse(context, adapter, false)) {
     return code;
   }
-  // The configuration items come with the CFG reader; the built-in job has none.
-  Report(context, DBG_INFO, 0, "No Item Need To Be Modified!!!\n");
+  if (changed != 0) {
+    if (const uint32_t code = ClearEfuseConflict(context, adapter)) {
+      return code;
+    }
+    if (const uint32_t code = WriteCfgToEfuse(context, adapter)) {
+      return code;
+    }
+  } else {
+    Report(context, DBG_INFO, 0, "No Item Need To Be Modified!!!\n");
+  }
   if (ParseEfuseItems(context, adapter) != 0) {
     return E_PG_EFUSE_CONFIG;
   }
-  return 0;
+  return ShowEfuseItems(context, adapter);
 }
 
 uint32_t LoadEFuse(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_INFO, 0, "Load EFuse content from %s\n",
          context->MapFileName != nullptr ? context->MapFileName : "");
-  // The image comes from the map reader of the MAC and map-file sources.
-  return ReportNotBuilt(context, adapter, "eFuse map-file reader");
+  if (const uint32_t code = GetInfoFromMap(context, adapter)) {
+    return code;
+  }
+  return LoadEFuseImage(context, adapter, context->Efuse.EfuseMapEndOfAutoload);
 }
 
 uint32_t LoadEFuseImage(IoRequest* context, Adapter* adapter, uint32_t endOfAutoload) {

@@ -9,10 +9,12 @@
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_flow.h"
+#include "patch/efuse/efuse_lan_clear.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
+#include "patch/efuse/efuse_self_power_clear.h"
 #include "patch/efuse/efuse_writers.h"
 #include "patch/run/not_built.h"
 #include "patch/run/print.h"
@@ -236,6 +238,31 @@ uint32_t PatchByChip(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
+// The LAN records the new LAN configuration replaces, by the chip's LAN-configuration version.
+uint32_t ClearLanRecords(IoRequest* context, Adapter* adapter) {
+  const uint8_t version = context->HwSuppLanCfgVer;
+  if (version != 1 && version != 2 && version != 3) {
+    return 0;
+  }
+  if (const uint32_t code = EfuseClearLanDisable(context, adapter)) {
+    return code;
+  }
+  if (const uint32_t code = EfuseClearLinkOk(context, adapter)) {
+    return code;
+  }
+  return version == 2 ? EfuseClearLanWake(context, adapter) : 0;
+}
+
+// The self-power sequence the CFG file turns off goes before the other is written.
+uint32_t ClearSelfPower(IoRequest* context, Adapter* adapter) {
+  if (context->SelfPowerOff != 0) {
+    if (const uint32_t code = EfuseClearSelfPowerEnable(context, adapter)) {
+      return code;
+    }
+  }
+  return context->SelfPowerOn != 0 ? EfuseClearSelfPowerDisable(context, adapter) : 0;
+}
+
 }  // namespace
 
 uint32_t PatchEfuse(IoRequest* context, Adapter* adapter, bool lanCfg) {
@@ -243,9 +270,15 @@ uint32_t PatchEfuse(IoRequest* context, Adapter* adapter, bool lanCfg) {
     Report(context, DBG_INFO, 0, "#%d Skip PatchEfuse...\n", adapter->NicIndex);
     return 0;
   }
-  if (lanCfg && context->LanCfgVal != 0 && context->HwSuppLanCfgVer >= 1 &&
-      context->HwSuppLanCfgVer <= 3) {
-    return ReportNotBuilt(context, adapter, "eFuse LAN configuration clearing");
+  if (lanCfg && context->LanCfgVal != 0) {
+    if (const uint32_t code = ClearLanRecords(context, adapter)) {
+      return code;
+    }
+  }
+  if (adapter->Family == FAMILY_3320 && context->IcCode == 4) {
+    if (const uint32_t code = ClearSelfPower(context, adapter)) {
+      return code;
+    }
   }
   if (context->Flags.ClrIf != 0) {
     return ReportNotBuilt(context, adapter, "eFuse USB-IF patch removal");

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "patch/autoload/config_item.h"
+#include "patch/efuse/efuse_items.h"
+
 // The larger of the two arrays (1024 bytes on DWORD-access chips, 256 otherwise).
 inline constexpr uint32_t kEfuseMaxBytes = 1024;
 // The record being written is staged here (the longest record with its padding fits).
@@ -68,6 +71,14 @@ struct EfuseTable {
   uint32_t EfuseRecordCheck;
   std::array<uint8_t, kEfuseRecordBufBytes> EfuseRecordBuf;
   std::array<EfusePatchEntry, kEfusePatchEntries> EfusePatchTable;
+
+  // Items: what a /w is to write, and what the eFuse holds (with the versions of its version
+  // record).
+  std::array<ConfigItem, kEfuseItemCount> EfuseCfgTable;
+  std::array<ConfigItem, kEfuseItemCount> EfuseNicTable;
+  int32_t NicPgMajor;
+  int32_t NicPgMinor;
+  int32_t NicCfgVersion;
 };
 
 #endif  // PATCH_EFUSE_EFUSE_TABLE_H

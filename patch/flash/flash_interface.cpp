@@ -202,21 +202,59 @@ uint16_t ReadBufferAddress(const Adapter& adapter, uint32_t& index) {
   return 0;
 }
 
-// Starts the read engine for `n` bytes at `address` into buffer word `index`. False on a
+// Reads the 0xDF02 word, whose bits above the buffer index the engine set-up keeps. False on a
 // failed access.
+bool ReadEngineDestination(IoRequest* context, Adapter* adapter, uint32_t& destination) {
+  return ReadRegDword(context, adapter, REG_PLA, kReadDestination, destination) != 0;
+}
+
+// Starts the read engine for `n` bytes at `address` into buffer word `index`: command 0 (read),
+// the length, the index (the rest of the 0xDF02 word as `destination` holds it), the address and
+// the start bit, 0xDF00 to 0xDF07 in one write whose last byte is the start. False on a failed
+// access.
 bool StartReadEngine(IoRequest* context, Adapter* adapter, uint32_t address, uint32_t n,
-                     uint32_t index) {
-  uint32_t destination = 0;
-  uint32_t start = 0;
-  return WriteRegByte(context, adapter, REG_PLA, kReadCommand, 0) != 0 &&
-         WriteRegByte(context, adapter, REG_PLA, kReadLength, static_cast<uint8_t>((n - 1) >> 2)) !=
-             0 &&
-         ReadRegDword(context, adapter, REG_PLA, kReadDestination, destination) != 0 &&
-         WriteRegDword(context, adapter, REG_PLA, kReadDestination,
-                       (destination & ~kReadDestinationMask) | index) != 0 &&
-         WriteRegDword(context, adapter, REG_PLA, kReadAddress, address & kSpiAddressMask) != 0 &&
-         ReadRegDword(context, adapter, REG_PLA, kReadStart, start) != 0 &&
-         WriteRegDword(context, adapter, REG_PLA, kReadStart, start | kReadBusyBit) != 0;
+                     uint32_t index, uint32_t destination) {
+  const uint32_t word = (destination & ~kReadDestinationMask) | index;
+  const uint32_t at = address & kSpiAddressMask;
+  const uint8_t setup[] = {0,
+                           static_cast<uint8_t>((n - 1) >> 2),
+                           static_cast<uint8_t>(word),
+                           static_cast<uint8_t>(word >> 8),
+                           static_cast<uint8_t>(at),
+                           static_cast<uint8_t>(at >> 8),
+                           static_cast<uint8_t>(at >> 16),
+                           static_cast<uint8_t>(kReadBusyBit >> 8)};
+  return WriteRegs(context, adapter, REG_PLA, kReadCommand, setup, sizeof setup) != 0;
+}
+
+// One read of at most MaxFlashRdSize bytes, the engine set up with `destination` (the 0xDF02
+// word as read before).
+uint32_t ReadThroughEngine(IoRequest* context, Adapter* adapter, uint32_t address,
+                           std::span<uint8_t> out, uint32_t destination) {
+  uint32_t index = 0;
+  const uint16_t base = ReadBufferAddress(*adapter, index);
+  if (!StartReadEngine(context, adapter, address, static_cast<uint32_t>(out.size()), index,
+                       destination)) {
+    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  }
+  bool done = false;
+  for (uint32_t read = 0; read < kFlashPollReads && !done; ++read) {
+    uint32_t start = 0;
+    if (ReadRegDword(context, adapter, REG_PLA, kReadStart, start) == 0) {
+      return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+    }
+    done = (start & kReadBusyBit) == 0;
+  }
+  if (!done) {
+    Report(context, DBG_INFO, 0, "#%d Register R waveform complete flag not changed!!!\n",
+           adapter->NicIndex);
+    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  }
+  if (!ReadInPieces(context, adapter, REG_USB, static_cast<uint16_t>(base + 4 * index), out,
+                    context->Flash.MaxFlashRdSize)) {
+    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -408,28 +446,28 @@ uint32_t FlashReadRegister(IoRequest* context, Adapter* adapter, uint32_t addres
   if (destination.empty()) {
     return 0;
   }
-  uint32_t index = 0;
-  const uint16_t base = ReadBufferAddress(*adapter, index);
-  if (!StartReadEngine(context, adapter, address, static_cast<uint32_t>(destination.size()),
-                       index)) {
+  uint32_t word = 0;
+  if (!ReadEngineDestination(context, adapter, word)) {
     return TransferFailed(context, E_PG_FLASH_READ_FAIL);
   }
-  bool done = false;
-  for (uint32_t read = 0; read < kFlashPollReads && !done; ++read) {
-    uint32_t start = 0;
-    if (ReadRegDword(context, adapter, REG_PLA, kReadStart, start) == 0) {
-      return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  return ReadThroughEngine(context, adapter, address, destination, word);
+}
+
+uint32_t FlashReadRange(IoRequest* context, Adapter* adapter, uint32_t address,
+                        std::span<uint8_t> destination) {
+  const FlashTrace trace(context, adapter, "FlashReadRange");
+  const size_t piece = std::max<uint32_t>(context->Flash.MaxFlashRdSize, 4);
+  uint32_t word = 0;
+  if (!destination.empty() && !ReadEngineDestination(context, adapter, word)) {
+    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
+  }
+  for (size_t done = 0; done < destination.size(); done += piece) {
+    const size_t length = std::min(piece, destination.size() - done);
+    const auto at = static_cast<uint32_t>((address + done) & kSpiAddressMask);
+    if (uint32_t code =
+            ReadThroughEngine(context, adapter, at, destination.subspan(done, length), word)) {
+      return code;
     }
-    done = (start & kReadBusyBit) == 0;
-  }
-  if (!done) {
-    Report(context, DBG_INFO, 0, "#%d Register R waveform complete flag not changed!!!\n",
-           adapter->NicIndex);
-    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
-  }
-  if (!ReadInPieces(context, adapter, REG_USB, static_cast<uint16_t>(base + 4 * index), destination,
-                    largest)) {
-    return TransferFailed(context, E_PG_FLASH_READ_FAIL);
   }
   return 0;
 }

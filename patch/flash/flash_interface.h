@@ -61,5 +61,9 @@ uint32_t ReadCompleteFlag(IoRequest* context, Adapter* adapter, bool hardware);
 // Reads `destination.size()` bytes at flash `address` through the read engine.
 uint32_t FlashReadRegister(IoRequest* context, Adapter* adapter, uint32_t address,
                            std::span<uint8_t> destination);
+// Reads any number of bytes at flash `address` through the read engine, in reads of
+// MaxFlashRdSize bytes; the engine's destination word is read once for all of them.
+uint32_t FlashReadRange(IoRequest* context, Adapter* adapter, uint32_t address,
+                        std::span<uint8_t> destination);
 
 #endif  // PATCH_FLASH_FLASH_INTERFACE_H

@@ -149,4 +149,23 @@ TEST(FlashReadRegister, EveryFamilyReadsItsBuffer) {
   }
 }
 
+// A long read goes in reads of MaxFlashRdSize bytes. The engine's destination word is read
+// once: the bits above the buffer index stay as they were, and each read costs its set-up
+// write, one poll (the engine is done by then) and the data.
+TEST(FlashReadRange, ReadsInEnginePiecesKeepingTheDestinationBits) {
+  FlashNic nic("chip=KVL3330vC");
+  const std::vector<uint8_t> data = Pattern(1300, 5);
+  nic.SetFlashBytes(0x3010, data);
+  FlashConfigEnable(&nic.context(), &nic.adapter(), false);
+  ASSERT_NE(WriteRegByte(&nic.context(), &nic.adapter(), REG_PLA, kReadDestination + 1, 0xFC), 0u);
+  nic.sim().ResetStats();
+  std::vector<uint8_t> out(data.size());
+  ASSERT_EQ(FlashReadRange(&nic.context(), &nic.adapter(), 0x3010, out), 0u);
+  EXPECT_EQ(out, data);
+  EXPECT_EQ(nic.PeekLe(kvsim::Space::kPla, kReadDestination, 2) & ~kReadDestinationMask, 0xFC00u);
+  // 512 + 512 + 276 bytes.
+  EXPECT_EQ(nic.PeekLe(kvsim::Space::kPla, kReadLength, 1), 68u);
+  EXPECT_EQ(nic.sim().stats().transfers(), 1u + 3u * 3u);
+}
+
 }  // namespace

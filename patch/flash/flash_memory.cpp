@@ -142,12 +142,14 @@ uint32_t EndSequence(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
+// Programs the sector's pages. With `endSequence` its last page ends the write sequence;
+// without it the page batches run on into the next sector.
 uint32_t WriteSectorPages(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
-                          std::span<const uint8_t> data) {
+                          std::span<const uint8_t> data, bool endSequence) {
   const size_t fullPages = data.size() / kFlashPageBytes;
   const size_t rest = data.size() % kFlashPageBytes;
   for (size_t page = 0; page < fullPages; ++page) {
-    if (rest == 0 && page + 1 == fullPages) {
+    if (endSequence && rest == 0 && page + 1 == fullPages) {
       context->Flash.FlashLastPage = 1;
     }
     if (uint32_t code = FlashWritePage(context, adapter, block, sector, static_cast<uint32_t>(page),
@@ -158,17 +160,25 @@ uint32_t WriteSectorPages(IoRequest* context, Adapter* adapter, uint32_t block, 
   if (rest == 0) {
     return 0;
   }
-  context->Flash.FlashLastPage = 1;
+  context->Flash.FlashLastPage = endSequence ? 1 : 0;
   return FlashWritePage(context, adapter, block, sector, static_cast<uint32_t>(fullPages),
                         data.subspan(fullPages * kFlashPageBytes));
 }
 
+uint32_t WriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                     std::span<const uint8_t> data, bool endSequence);
+
+// In block mode the block's sectors are one write sequence: the page batches run on across
+// sectors and the controller drains and switches off once, after the block's last page. (In
+// sector mode each sector stays a sequence of its own, as its retry erases just that sector.)
 uint32_t WriteBlockSectors(IoRequest* context, Adapter* adapter, uint32_t block,
                            std::span<const uint8_t> data) {
+  const bool blockSequence = context->Flash.FlashBlockUnit != 0;
   for (size_t done = 0, sector = 0; done < data.size(); done += kFlashSectorBytes, ++sector) {
     const size_t length = std::min<size_t>(kFlashSectorBytes, data.size() - done);
-    if (uint32_t code = FlashWriteSector(context, adapter, block, static_cast<uint32_t>(sector),
-                                         data.subspan(done, length))) {
+    const bool last = !blockSequence || done + length == data.size();
+    if (uint32_t code = WriteSector(context, adapter, block, static_cast<uint32_t>(sector),
+                                    data.subspan(done, length), last)) {
       return code;
     }
   }
@@ -260,11 +270,13 @@ uint32_t FlashWritePage(IoRequest* context, Adapter* adapter, uint32_t block, ui
   return code;
 }
 
-uint32_t FlashWriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
-                          std::span<const uint8_t> data) {
+namespace {
+
+uint32_t WriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                     std::span<const uint8_t> data, bool endSequence) {
   const FlashTrace trace(context, adapter, "FlashWriteSector");
   for (uint32_t attempt = 1;; ++attempt) {
-    const uint32_t code = WriteSectorPages(context, adapter, block, sector, data);
+    const uint32_t code = WriteSectorPages(context, adapter, block, sector, data, endSequence);
     if (code == 0) {
       return 0;
     }
@@ -280,6 +292,13 @@ uint32_t FlashWriteSector(IoRequest* context, Adapter* adapter, uint32_t block, 
       return E_PG_FLASH_ERASE_FAIL;
     }
   }
+}
+
+}  // namespace
+
+uint32_t FlashWriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
+                          std::span<const uint8_t> data) {
+  return WriteSector(context, adapter, block, sector, data, true);
 }
 
 uint32_t FlashWriteBlock(IoRequest* context, Adapter* adapter, uint32_t block,

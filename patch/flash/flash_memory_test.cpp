@@ -168,4 +168,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PageBatch,
                                            BatchCase{"OnePage", 256, {268}}),
                          [](const auto& info) { return info.param.name; });
 
+// In block mode a block is one write sequence: the batches run on across its sectors (256
+// pages: seventeen full batches and the last page) instead of draining at each sector's end.
+TEST(PageBatch, ABlockIsOneSequenceInBlockMode) {
+  FlashNic nic("chip=KVL3330BvA");
+  nic.Identify();
+  nic.context().Flash.FlashBlockUnit = 1;
+  const std::vector<uint8_t> data = Pattern(65536, 7);
+  nic.context().DbgMsgLevel |= DBG_DEVICE;
+  {
+    StdoutCapture quiet;
+    ASSERT_EQ(FlashWriteBlock(&nic.context(), &nic.adapter(), 1, data), 0u);
+  }
+  std::vector<uint32_t> expected(17, 3964);
+  expected.push_back(268);
+  EXPECT_EQ(HandOvers(nic.Log()), expected);
+  EXPECT_EQ(nic.FlashBytes(65536, data.size()), data);
+}
+
 }  // namespace

@@ -99,16 +99,7 @@ uint32_t WaitSpiWrite(IoRequest* context, Adapter* adapter, const SpiBusyLimit& 
 uint32_t SpiRead(IoRequest* context, Adapter* adapter, uint32_t address,
                  std::span<uint8_t> destination) {
   if (TransportOf(context->Flash) != FlashTransport::kBitBang) {
-    const size_t piece = std::max<uint32_t>(context->Flash.MaxFlashRdSize, 4);
-    for (size_t done = 0; done < destination.size(); done += piece) {
-      const size_t length = std::min(piece, destination.size() - done);
-      const auto at = static_cast<uint32_t>((address + done) & kSpiAddressMask);
-      if (uint32_t code =
-              FlashReadRegister(context, adapter, at, destination.subspan(done, length))) {
-        return code;
-      }
-    }
-    return 0;
+    return FlashReadRange(context, adapter, address, destination);
   }
   std::vector<uint8_t> none;
   FlashChipSelect(context, adapter, kFlashSelect, false, none);

@@ -40,7 +40,7 @@ const std::string kStore = WithClass(
     "\"DriverDesc\"=\"Korvane USB GbE Family Controller\"\r\n"
     "\r\n"
     "[%C\\0001]\r\n"
-    "\"ComponentId\"=\"pci\\\\ven_8086&dev_15b8\"\r\n"
+    "\"ComponentId\"=\"pci\\\\ven_e7b4&dev_0c3b\"\r\n"
     "\"*SelectiveSuspend\"=\"1\"\r\n"
     "\r\n"
     "[%C\\0002]\r\n"

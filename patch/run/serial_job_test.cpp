@@ -11,6 +11,9 @@
 
 namespace {
 
+// An eFuse /w that reached the flow: the test's folder holds no CFG file.
+constexpr int32_t kEfuseFlowReached = E_PG_FILE_NOT_FOUND;
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -80,8 +83,8 @@ TEST(SerialJob, FlowResultsAreRecordedAndTheJobEnds) {
       {"eFuse",
        "chip=KVL3330vC",
        {"/efuse", "/log"},
-       kNotBuiltResult,
-       "#0 eFuse CFG reader is not built yet\n"},
+       E_PG_FILE_NOT_FOUND,
+       "Can't open EF3330vC.cfg !!\n"},
       {"no EEPROM support",
        "chip=KVL3320B,ic=3",
        {"/eeprom", "/log"},
@@ -109,7 +112,7 @@ TEST(SerialJob, EachAdapterIsAnnounced) {
   EXPECT_TRUE(Contains(run.Log(), "\n*** NicNumber = 1 ***\n")) << run.Log();
   EXPECT_FALSE(Contains(run.Console(), "Current select card #0")) << run.Console();
   EXPECT_EQ(run.Result(0), 0);
-  EXPECT_EQ(run.Result(1), kNotBuiltResult);
+  EXPECT_EQ(run.Result(1), kEfuseFlowReached);
 }
 
 // Under /all a failing flow leaves the next adapters to be worked on; a stop ends the job and
@@ -119,7 +122,7 @@ TEST(SerialJob, AllAdaptersInTurnUntilAStop) {
                 "chip=KVL3330vC,hub=1,port=3"});
   EXPECT_EQ(flows.Run({"/efuse", "/all"}), 0u);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(flows.Result(i), kNotBuiltResult) << i;
+    EXPECT_EQ(flows.Result(i), kEfuseFlowReached) << i;
     EXPECT_TRUE(Contains(flows.Console(), "Current select card #" + std::to_string(i))) << i;
   }
 
@@ -136,7 +139,7 @@ TEST(SerialJob, TestModeAcceptsAnUntestedChip) {
   JobRun run({"chip=KVL3330vC,tested=foreign"});
   EXPECT_EQ(run.Run({"/efuse", "/testmode"}), 0u);
   EXPECT_TRUE(Contains(run.Console(), " --- Test Mode ---\n"));
-  EXPECT_EQ(run.Result(0), kNotBuiltResult);  // reached the flow
+  EXPECT_EQ(run.Result(0), kEfuseFlowReached);
 }
 
 // A driver too old for the chip does not stop the job; every transfer after the check is at
@@ -163,7 +166,7 @@ TEST(SerialJob, DriverTooOldForTheChipSwitchesToShortTransfers) {
     } else {
       EXPECT_GT(stats.largest, 64u);
     }
-    EXPECT_EQ(run.Result(0), kNotBuiltResult);  // the job went on to the flow
+    EXPECT_EQ(run.Result(0), kEfuseFlowReached);
   }
 }
 

@@ -150,8 +150,8 @@ TEST_F(AdapterRun, SeventeenAdaptersAreTooMany) {
   EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x1E" + kRecordEnd)) << run.log;
 }
 
-// Every selected adapter gets the job, and only those; the eFuse flow's CFG reader is not built
-// yet, so each one is recorded as failed, and the exit code says so.
+// Every selected adapter gets the job, and only those; the folder holds no CFG file, so each
+// one is recorded as failed, and the exit code says so.
 TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   MakeStation(
       {"--adapter", "chip=KVL3330vA", "--adapter", "chip=KVL3330vC", "--adapter", "chip=KVL3320B"});
@@ -164,20 +164,18 @@ TEST_F(AdapterRun, SelectedAdaptersGetTheJob) {
   const Case cases[] = {
       {{"/log", "/efuse", "/w", "/all"},
        {0, 1, 2},
-       "\n#00 Result = 0xFF\n#01 Result = 0xFF\n#02 Result = 0xFF"},
-      {{"/log", "/efuse", "/w", "/#", "1"}, {1}, "\n#01 Result = 0xFF"},
-      {{"/log", "/efuse", "/w"}, {0}, "\n#00 Result = 0xFF"},
+       "\n#00 Result = 0x08\n#01 Result = 0x08\n#02 Result = 0x08"},
+      {{"/log", "/efuse", "/w", "/#", "1"}, {1}, "\n#01 Result = 0x08"},
+      {{"/log", "/efuse", "/w"}, {0}, "\n#00 Result = 0x08"},
   };
   for (const Case& c : cases) {
     Outcome run = Run(c.arguments);
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_TRUE(EndsWith(run.log, "Windows PG Failed\n" + c.record + kRecordEnd)) << run.log;
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_TRUE(
+        EndsWith(run.log, "Error (E_PG_FILE_NOT_FOUND): File not found\n" + c.record + kRecordEnd))
+        << run.log;
     EXPECT_EQ(Count(run.log, "*** NicNumber = "), c.adapters.size()) << run.log;
-    for (int i : c.adapters) {
-      char line[64];
-      std::snprintf(line, sizeof line, "#%d eFuse CFG reader is not built yet\n", i);
-      EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
-    }
+    EXPECT_EQ(Count(run.log, "Can't open EF"), c.adapters.size()) << run.log;
   }
   Outcome serial = Run({"/efuse", "/w", "/dbgmsg", "10"});
   EXPECT_NE(serial.console.find(" --- Serial ---\n\nCurrent select card #0\n"), std::string::npos)
@@ -212,7 +210,7 @@ TEST_F(AdapterRun, HostChecksComeBeforeTheAdapters) {
       {"on battery with /nchkac",
        {"--ac", "0"},
        {"/log", "/efuse", "/w", "/nchkac", "/dbgmsg", "10"},
-       255,
+       8,
        "Bypass Check Power Status!!!\n"},
       {"Windows 2000, default level",
        {"--os", "5.0"},
@@ -272,8 +270,8 @@ TEST_F(AdapterRun, SelectiveSuspendRepairEndsTheRunForARerun) {
   // The rerun finds the setting off and goes on to the adapter job, which restarts the adapter
   // once when it leaves programming mode.
   Outcome rerun = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(rerun.exitCode, 255);
-  EXPECT_TRUE(EndsWith(rerun.log, "\n#00 Result = 0xFF" + kRecordEnd));
+  EXPECT_EQ(rerun.exitCode, 8);  // no CFG file in the folder
+  EXPECT_TRUE(EndsWith(rerun.log, "\n#00 Result = 0x08" + kRecordEnd));
   EXPECT_EQ(Restarts(Station(), 0), 2u);
 }
 
@@ -306,7 +304,7 @@ TEST_F(AdapterRun, GuiModeLeavesSelectiveSuspendAlone) {
   MakeStation({"--adapter", "chip=KVL3330vA,suspend=1"});
   WriteUiConfig("GUI_MODE=1\n");
   Outcome run = Run({"/log", "/efuse", "/w"});
-  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.exitCode, 8);  // no CFG file in the folder
   EXPECT_NE(Registry().find("\"*SelectiveSuspend\"=\"1\""), std::string::npos);
   // Only the job's own restart when it leaves programming mode; no repair.
   EXPECT_EQ(Restarts(Station(), 0), 1u);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,36 @@ TEST_F(FlashImageE2e, ParallelJobsBuildAMissingImageOnce) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(FlashBin(i) == ExpectedFlash(iso, kW25q16Bytes)) << i;
   }
+}
+
+// With KVL_SIM_STATS the library leaves the run's figures behind: each adapter's transfers and
+// modelled time, and the station's wall time with both adapters' bytes on one bus, never less
+// than the slower adapter alone and never more than the two one after the other.
+TEST_F(FlashImageE2e, TheLibraryWritesTheFiguresOfAParallelRun) {
+  const std::string spec = std::string(",") + kW25q16;
+  MakeStation({"chip=KVL3330vC,hub=1,port=1" + spec, "chip=KVL3330vC,hub=1,port=2" + spec});
+  MakeImage();
+  const std::string stats = (station_.Path() / "stats.txt").string();
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/all"}, {"KVL_SIM_STATS=" + stats});
+  EXPECT_EQ(write.exitCode, 0) << write.console;
+  const std::string text = ReadWholeFile(stats);
+  std::vector<unsigned long long> device;
+  unsigned long long wall = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" device_ns=");
+    if (line.rfind("adapter=", 0) == 0 && at != std::string::npos) {
+      device.push_back(std::stoull(line.substr(at + 11)));
+    }
+    if (line.rfind("station adapters=2 wall_ns=", 0) == 0) {
+      wall = std::stoull(line.substr(27));
+    }
+  }
+  ASSERT_EQ(device.size(), 2u) << text;
+  EXPECT_GT(device[0], 1'000'000'000ull) << "the chip erase alone takes seconds";
+  EXPECT_GE(wall, std::max(device[0], device[1])) << text;
+  EXPECT_LT(wall, device[0] + device[1]) << text;
+  EXPECT_TRUE(Contains(text, " exact=1\n")) << text;
 }
 
 // A DASH-family adapter keeps the whole run serial.

@@ -102,6 +102,7 @@ TEST_F(Patch64, BuiltInJobPatchesTheDefaultStation) {
   // The listing's closing line end is always printed, even in a quiet run.
   EXPECT_EQ(run.log,
             "\n\n*** NicNumber = 0 ***\nThis is KVL3330vA\n"
+            "Configure File Is Not Changed\n"
             "Patch OK!!!\n"
             "\n#00 Result = 0x00" +
                 kRecordEnd);

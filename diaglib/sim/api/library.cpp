@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "diaglib/sim/api/stats_file.h"
 #include "diaglib/sim/station/station_files.h"
 
 namespace kvsim {
@@ -53,6 +54,32 @@ std::shared_ptr<Station> LoadFromDisk() {
   return station;
 }
 
+const char* StatsPath() {
+  const char* env = std::getenv("KVL_SIM_STATS");
+  return env != nullptr && *env != '\0' ? env : nullptr;
+}
+
+void WriteStatsAtExit() {
+  Current& current = TheCurrent();
+  std::lock_guard lock(current.mutex);
+  if (current.station != nullptr && !AppendStatsFile(*current.station, StatsPath())) {
+    std::fprintf(stderr, "kvldiag: cannot write the figures to %s\n", StatsPath());
+  }
+}
+
+// With $KVL_SIM_STATS set, the station keeps its shared-bus timeline and its figures go to
+// that file when the process ends.
+void KeepFigures(Station& station) {
+  if (StatsPath() == nullptr) {
+    return;
+  }
+  for (size_t i = 0; i < station.size(); ++i) {
+    station.adapter(i).RecordBusUse();
+  }
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(WriteStatsAtExit); });
+}
+
 }  // namespace
 
 std::string StationDirectory() {
@@ -65,6 +92,9 @@ std::shared_ptr<Station> CurrentStation() {
   std::lock_guard lock(current.mutex);
   if (current.station == nullptr) {
     current.station = LoadFromDisk();
+    if (current.station != nullptr) {
+      KeepFigures(*current.station);
+    }
   }
   return current.station;
 }

@@ -27,7 +27,7 @@ void EfuseByteController::Tick() {
   if (busy_ticks_ == 0 || --busy_ticks_ > 0) {
     return;
   }
-  if (StaysBusy()) {
+  if (StaysBusy() || (programming_ && burn_time_.Burning())) {
     busy_ticks_ = 1;
     return;
   }
@@ -109,6 +109,7 @@ void EfuseByteController::StartProgram(unsigned marker) {
     pattern_ |= static_cast<uint16_t>(faults_->Unburnable(2 * word_) |
                                       (faults_->Unburnable(2 * word_ + 1) << 8));
   }
+  burn_time_.Start(array_.Word(word_), pattern_);
   busy_ticks_ = kEfuseProgramBusyReads;
 }
 
@@ -116,6 +117,7 @@ void EfuseByteController::PowerOn() {
   register_ = 0;
   enable_ = 0;
   busy_ticks_ = 0;
+  burn_time_.Clear();
   programming_ = false;
   burn_allowed_ = false;
   pattern_ = 0xFFFF;

@@ -15,6 +15,7 @@
 
 #include "diaglib/sim/blocks/efuse_array.h"
 #include "diaglib/sim/blocks/efuse_audit.h"
+#include "diaglib/sim/blocks/efuse_timing.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 
@@ -34,6 +35,8 @@ class EfuseByteController : public RegisterBlock {
   void Read(Space space, uint32_t address, std::span<uint8_t> out) override;
   void Write(Space space, uint32_t address, std::span<const uint8_t> data) override;
   void PowerOn() override;
+  // Burns take their modelled time on `clock` (which outlives the controller).
+  void set_clock(const ModelledClock* clock) { burn_time_.set_clock(clock); }
 
  private:
   static constexpr uint32_t kRead = 0x80000000u;
@@ -57,8 +60,9 @@ class EfuseByteController : public RegisterBlock {
   int busy_ticks_ = 0;
   bool programming_ = false;
   unsigned word_ = 0;
-  bool burn_allowed_ = false;    // marker right and program enable set when it started
-  uint16_t pattern_ = 0xFFFF;    // 0 bits are burnt
+  bool burn_allowed_ = false;  // marker right and program enable set when it started
+  uint16_t pattern_ = 0xFFFF;  // 0 bits are burnt
+  EfuseBurnTime burn_time_;
   uint64_t programs_ = 0;        // program commands so far
   std::vector<uint8_t> pulsed_;  // weak fuses that had their first pulse
 };

@@ -46,7 +46,7 @@ void EfuseDwordController::Tick() {
   if (busy_ticks_ == 0 || --busy_ticks_ > 0) {
     return;
   }
-  if (StaysBusy()) {
+  if (StaysBusy() || (programming_ && burn_time_.Burning())) {
     busy_ticks_ = 1;
     return;
   }
@@ -129,6 +129,7 @@ void EfuseDwordController::StartProgram() {
   }
   burn_allowed_ = ProgramEnabled();
   pattern_ = data_ | UnburnableBits(index_);
+  burn_time_.Start(array_.Dword(index_), pattern_);
   busy_ticks_ = kEfuseProgramBusyReads;
 }
 
@@ -139,6 +140,7 @@ void EfuseDwordController::PowerOn() {
   bank1_ = 0;
   enable_ = 0;
   busy_ticks_ = 0;
+  burn_time_.Clear();
   programming_ = false;
   burn_allowed_ = false;
   pattern_ = 0xFFFFFFFF;

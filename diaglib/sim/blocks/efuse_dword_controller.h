@@ -16,6 +16,7 @@
 
 #include "diaglib/sim/blocks/efuse_array.h"
 #include "diaglib/sim/blocks/efuse_audit.h"
+#include "diaglib/sim/blocks/efuse_timing.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 
@@ -35,6 +36,8 @@ class EfuseDwordController : public RegisterBlock {
   void Read(Space space, uint32_t address, std::span<uint8_t> out) override;
   void Write(Space space, uint32_t address, std::span<const uint8_t> data) override;
   void PowerOn() override;
+  // Burns take their modelled time on `clock` (which outlives the controller).
+  void set_clock(const ModelledClock* clock) { burn_time_.set_clock(clock); }
 
   // What a read request of DWORD `index` (0..511) returns in the data register.
   uint32_t EffectiveDword(uint32_t index) const;
@@ -67,8 +70,9 @@ class EfuseDwordController : public RegisterBlock {
   uint32_t index_ = 0;
   bool burn_allowed_ = false;      // program enable set when it started
   uint32_t pattern_ = 0xFFFFFFFF;  // 0 bits are burnt
-  uint64_t programs_ = 0;          // program commands so far
-  std::vector<uint8_t> pulsed_;    // weak fuses that had their first pulse
+  EfuseBurnTime burn_time_;
+  uint64_t programs_ = 0;        // program commands so far
+  std::vector<uint8_t> pulsed_;  // weak fuses that had their first pulse
 };
 
 }  // namespace kvsim

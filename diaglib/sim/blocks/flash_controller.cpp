@@ -306,11 +306,11 @@ void FlashController::RunCommands(Flag& flag, uint32_t buffer, uint32_t length) 
 uint64_t FlashController::Transaction(std::span<const uint8_t> bytes, uint64_t at_ns) {
   Pins pins;
   Drive(pins, Pins{true, false, false}, at_ns);
-  for (uint8_t b : bytes) {
-    for (int i = 7; i >= 0; --i) {
-      const bool bit = ((b >> i) & 1) != 0;
-      Drive(pins, Pins{true, false, bit}, at_ns);
-      Drive(pins, Pins{true, true, bit}, at_ns);
+  // Nothing else drives the pins while the controller runs a transaction, so whether the part
+  // hears it is settled once, and the bytes go to it whole.
+  if (part_ != nullptr && part_->selected() && InterfaceEnabled()) {
+    for (uint8_t b : bytes) {
+      part_->Exchange(b, at_ns);
     }
   }
   const uint64_t end = at_ns + (bytes.size() + 1) * kSpiByteNs;

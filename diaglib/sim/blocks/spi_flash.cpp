@@ -100,6 +100,20 @@ bool SpiFlash::Clock(bool data_in, uint64_t now_ns) {
 }
 
 uint8_t SpiFlash::Exchange(uint8_t out, uint64_t now_ns) {
+  if (selected_ && bit_ == 0) {
+    // On a byte boundary the eight clocks come to this: the part shifts out the byte it has
+    // ready and takes the whole byte in.
+    const uint8_t sent = phase_ == Phase::kCommand ? NextOut(now_ns) : 0;
+    out_ = sent;
+    if (phase_ == Phase::kOpcode) {
+      opcode_ = out;
+      Decode(out, now_ns);
+    } else if (phase_ == Phase::kCommand) {
+      TakeByte(out);
+    }
+    in_ = 0;
+    return sent;
+  }
   uint8_t in = 0;
   for (int i = 7; i >= 0; --i) {
     in = static_cast<uint8_t>((in << 1) | (Clock(((out >> i) & 1) != 0, now_ns) ? 1 : 0));

@@ -94,19 +94,22 @@ void AddIdentification(Chip& chip, const AdapterDesc& desc, const ProductModel& 
 }
 
 void AddEfuse(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media,
-              const EfuseFaults* faults, EfuseAudit* audit) {
+              const EfuseFaults* faults, EfuseAudit* audit, const ModelledClock* clock) {
   Image& image = media[Medium::kEfuse];
   if (ic.efuse == EfuseAccess::kNone || !image.valid()) {
     return;
   }
   if (ic.efuse == EfuseAccess::kByte) {
     const bool intact = desc.test_mark != TestMark::kForeignFormat;
-    chip.Own(
-            std::make_unique<EfuseByteController>(EfuseArray(image.bytes()), intact, faults, audit))
-        ->Attach(chip);
+    auto* controller = chip.Own(
+        std::make_unique<EfuseByteController>(EfuseArray(image.bytes()), intact, faults, audit));
+    controller->set_clock(clock);
+    controller->Attach(chip);
   } else {
-    chip.Own(std::make_unique<EfuseDwordController>(EfuseArray(image.bytes()), faults, audit))
-        ->Attach(chip);
+    auto* controller =
+        chip.Own(std::make_unique<EfuseDwordController>(EfuseArray(image.bytes()), faults, audit));
+    controller->set_clock(clock);
+    controller->Attach(chip);
   }
 }
 
@@ -205,7 +208,7 @@ std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
   AddIdentification(*chip, desc, *product, *ic);
   Phy& phy = chip->InstallPhy(std::make_unique<Phy>(desc.cable_plugged));
   chip->Own(std::make_unique<PhyWindow>(phy))->Attach(*chip);
-  AddEfuse(*chip, desc, *ic, media, efuse_faults, efuse_audit);
+  AddEfuse(*chip, desc, *ic, media, efuse_faults, efuse_audit, clock);
   AddEeprom(*chip, desc, *ic, media, eeprom_faults);
   if (ic->family == Family::k3480 && media[Medium::kDash].valid()) {
     chip->AddRequestHandler(std::make_unique<DashItems>(media[Medium::kDash].bytes()));

@@ -96,7 +96,18 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
     stats_.bytes_written += request.Length;
   }
   stats_.largest = std::max<uint32_t>(stats_.largest, request.Length);
-  const uint64_t cost = kTransferRoundTripNs + kTransferByteNs * request.Length;
+  const uint64_t bytes_ns = kTransferByteNs * request.Length;
+  const uint64_t cost = kTransferRoundTripNs + bytes_ns;
+  // The data stage follows the round trip's set-up; only it holds the shared bus.
+  if (record_bus_) {
+    timeline_.hold_ns += bytes_ns;
+    if (timeline_.uses.size() < kMaxBusUses) {
+      timeline_.uses.push_back(
+          {clock_.now_ns() + kTransferRoundTripNs, static_cast<uint32_t>(bytes_ns)});
+    } else {
+      timeline_.complete = false;
+    }
+  }
   stats_.device_time_ns += cost;
   clock_.Advance(cost);
 }
@@ -191,6 +202,18 @@ TransferStats EmulatedAdapter::stats() const {
 void EmulatedAdapter::ResetStats() {
   std::lock_guard lock(mutex_);
   stats_ = {};
+}
+
+void EmulatedAdapter::RecordBusUse() {
+  std::lock_guard lock(mutex_);
+  record_bus_ = true;
+}
+
+AdapterTimeline EmulatedAdapter::timeline() const {
+  std::lock_guard lock(mutex_);
+  AdapterTimeline timeline = timeline_;
+  timeline.end_ns = clock_.now_ns();
+  return timeline;
 }
 
 bool EmulatedAdapter::diagnostic_mode() const {

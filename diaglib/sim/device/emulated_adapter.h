@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/chip/modelled_clock.h"
+#include "diaglib/sim/device/shared_bus.h"
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/faults/fault_injector.h"
 #include "diaglib/sim/media/adapter_media.h"
@@ -52,6 +54,11 @@ class EmulatedAdapter {
   // --- What tests may look at and change.
   TransferStats stats() const;
   void ResetStats();
+  // From now on, keeps each transfer's use of the station's shared bus (the benchmark's
+  // figures; off by default, as a long run would keep a lot).
+  void RecordBusUse();
+  // The uses kept so far, ending at the adapter's clock now.
+  AdapterTimeline timeline() const;
   bool diagnostic_mode() const;
   bool programming_mode() const;
   bool phy_access() const;
@@ -90,6 +97,8 @@ class EmulatedAdapter {
   ModelledClock clock_;     // before chip_: the flash part keeps its time by it; never reset
   std::unique_ptr<Chip> chip_;
   TransferStats stats_;
+  bool record_bus_ = false;
+  AdapterTimeline timeline_;
   bool dash_family_ = false;
   bool diagnostic_ = false;
   bool programming_ = false;

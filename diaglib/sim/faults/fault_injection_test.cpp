@@ -173,7 +173,9 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
   for (const char* text :
        {"transfer,dir=read,space=pla,addr=E612-E612,at=2,count=3",
         "transfer,dir=any,space=any,addr=0000-FFFF,at=1,count=ever",
-        "transfer,dir=write,space=usb,addr=D000-D0FF,at=5,p=0.25,seed=9", "unplug,after=12",
+        "transfer,dir=write,space=usb,addr=D000-D0FF,at=5,p=0.25,seed=9",
+        // A probability needing more than six digits is shown in full, not rounded.
+        "transfer,dir=any,space=any,addr=0000-FFFF,at=1,p=0.123456789,seed=3", "unplug,after=12",
         "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81",
         "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E", "eeprom-busy,cmd=write",
         "eeprom-wrong,word=40-40,count=3,bits=8001", "eeprom-lost,word=00-7F,count=ever",

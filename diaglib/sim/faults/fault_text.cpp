@@ -35,6 +35,19 @@ bool ParseProbability(const std::string& text, double* p) {
   return !text.empty() && end == text.c_str() + text.size();
 }
 
+// The shortest text that reads back as the same probability: a fault shown can be given again
+// and fails the same transfers.
+std::string ProbabilityText(double p) {
+  char text[32];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, p);
+    if (std::strtod(text, nullptr) == p) {
+      break;
+    }
+  }
+  return text;
+}
+
 // One key=value of a transfer fault.
 bool ApplyTransferKey(std::string_view key, const std::string& value, FaultDesc* f) {
   if (key == "dir") {
@@ -278,9 +291,7 @@ std::string FaultSpecText(const FaultDesc& f) {
     text += ",lost=status";
   }
   if (f.probability > 0) {
-    char p[32];
-    std::snprintf(p, sizeof p, "%g", f.probability);
-    return text + ",p=" + p + ",seed=" + std::to_string(f.seed);
+    return text + ",p=" + ProbabilityText(f.probability) + ",seed=" + std::to_string(f.seed);
   }
   return text + ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
 }

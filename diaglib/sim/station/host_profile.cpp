@@ -86,6 +86,9 @@ bool HostProfileFromText(std::string_view text, HostProfile* host, std::string* 
   } catch (const Json::parse_error& e) {
     *error = "not valid JSON (" + TextPosition(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
     return false;
+  } catch (const Json::out_of_range&) {  // a number like 1E400 stops the parser this way
+    *error = "not valid JSON (a number out of range)";
+    return false;
   }
   if (!j.is_object()) {
     *error = "not a valid JSON object";

@@ -171,6 +171,12 @@ TEST(StationFiles, BrokenStationsNameFileAndProblem) {
          WriteText(d + "/station.json", "{\n  \"format\": 1,\n  oops\n}");
        },
        "station.json", "not valid JSON (line 3, column 3)"},
+      {"number out of range",
+       [](const std::string& d) {
+         WriteText(d + "/station.json",
+                   "{\"format\":1,\"adapters\":[{\"chip\":\"KVL3360\",\"hub\":1E400}]}");
+       },
+       "station.json", "not valid JSON (a number out of range)"},
       {"wrong format",
        [](const std::string& d) {
          WriteText(d + "/station.json", "{\"format\": 7, \"adapters\": []}");
@@ -317,6 +323,8 @@ TEST(HostProfile, DefaultsForMissingKeysAndErrorsForBadOnes) {
   EXPECT_NE(error.find("os_version"), std::string::npos);
   EXPECT_FALSE(HostProfileFromText(R"({"power": {"battery_percent": 300}})", &host, &error));
   EXPECT_NE(error.find("battery_percent"), std::string::npos);
+  EXPECT_FALSE(HostProfileFromText(R"({"power": {"battery_percent": 1E400}})", &host, &error));
+  EXPECT_EQ(error, "not valid JSON (a number out of range)");
 }
 
 TEST(HostFiles, DefaultCatalogFollowsVersionAndBitness) {

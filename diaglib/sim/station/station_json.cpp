@@ -526,6 +526,9 @@ bool StationFromText(std::string_view text, StationDesc* station, std::string* e
   } catch (const Json::parse_error& e) {
     *error = "not valid JSON (" + TextPosition(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
     return false;
+  } catch (const Json::out_of_range&) {  // a number like 1E400 stops the parser this way
+    *error = "not valid JSON (a number out of range)";
+    return false;
   }
   Fields f(j, "", error);
   if (f.ok() && f.Number("format", 1000) != kStationFormat) {

@@ -1,0 +1,171 @@
+#include "patch/efuse/efuse_dump.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "patch/autoload/record_kind.h"
+#include "patch/autoload/record_layout.h"
+#include "patch/efuse/efuse_access.h"
+#include "patch/efuse/efuse_dword_access.h"
+#include "patch/run/command_codes.h"
+#include "patch/run/print.h"
+
+namespace {
+
+struct DumpReader {
+  IoRequest* context;
+  Adapter* adapter;
+  bool shadow;
+  std::vector<bool> read;  // per byte: read in this dump
+
+  uint32_t Read(uint32_t position) {
+    EfuseTable& efuse = context->Efuse;
+    if (position >= efuse.EfuseTotalSize || read[position]) {
+      return 0;
+    }
+    if (efuse.EfuseDwordAccess != 0) {
+      // One DWORD read gives four bytes.
+      const uint32_t first = position & ~3u;
+      uint32_t value = 0;
+      if (const uint32_t code =
+              EFuseReadDword(context, adapter, static_cast<uint16_t>(first), value)) {
+        return code;
+      }
+      for (uint32_t k = 0; k < 4; ++k) {
+        Keep(first + k, static_cast<uint8_t>(value >> (8 * k)));
+      }
+      return 0;
+    }
+    uint8_t value = 0xFF;
+    if (const uint32_t code = EFuseRead(context, adapter, static_cast<uint16_t>(position), value)) {
+      return code;
+    }
+    Keep(position, value);
+    return 0;
+  }
+
+  void Keep(uint32_t position, uint8_t value) {
+    EfuseTable& efuse = context->Efuse;
+    efuse.EfuseImage[position] = value;
+    if (shadow) {
+      efuse.EfuseShadow[position] = value;
+    }
+    read[position] = true;
+  }
+};
+
+// Reads [first, end): bytes before `recordsFrom` one by one, then record by record until an
+// End-of-autoload byte (the rest of the stretch up to `recordsEnd` is then not read), then
+// the bytes from `recordsEnd` on one by one.
+uint32_t ReadStretch(DumpReader& reader, uint32_t first, uint32_t recordsFrom, uint32_t recordsEnd,
+                     uint32_t end, bool everyByte) {
+  const uint8_t otpVer = reader.context->HwSuppOtpVer;
+  uint32_t position = first;
+  while (position < end) {
+    if (const uint32_t code = reader.Read(position)) {
+      return code;
+    }
+    if (everyByte || position < recordsFrom || position >= recordsEnd) {
+      ++position;
+      continue;
+    }
+    const uint8_t type = reader.context->Efuse.EfuseImage[position];
+    if (ClassifyRecord(type, otpVer) == RecordKind::EndOfAutoload) {
+      position = recordsEnd;
+      continue;
+    }
+    const uint32_t size = std::max<uint32_t>(1, RecordSize(type, otpVer));
+    for (uint32_t k = 1; k < size && position + k < end; ++k) {
+      if (const uint32_t code = reader.Read(position + k)) {
+        return code;
+      }
+    }
+    position += size;
+  }
+  return 0;
+}
+
+uint32_t MainAreaBytes(const IoRequest& context) {
+  return context.HwSuppOtpVer < 2 ? 0xC0 : 0x1D0;
+}
+
+bool HasInternalArea(const IoRequest& context) {
+  return context.Efuse.HwSuppInternalEfuseVer != 0;
+}
+
+void PrintBytes(const IoRequest* context, std::span<const uint8_t> bytes, uint32_t first,
+                uint32_t end) {
+  for (uint32_t position = first; position < end && position < bytes.size(); ++position) {
+    if (position % 16 == 0) {
+      Report(context, DBG_INFO, 0, "\n");
+    }
+    Report(context, DBG_INFO, 0, "%2.2X ", bytes[position]);
+  }
+}
+
+void PrintDump(const IoRequest* context) {
+  const EfuseTable& efuse = context->Efuse;
+  const uint32_t total = efuse.EfuseTotalSize;
+  const bool hidden = context->Flags.InternalBlocks != 0 || context->Flags.IcInfo != 0;
+  if (!HasInternalArea(*context)) {
+    PrintBytes(context, efuse.EfuseImage, 0, total);
+  } else {
+    const uint32_t main = MainAreaBytes(*context);
+    PrintBytes(context, efuse.EfuseImage, hidden ? 0 : efuse.EfuseHideByte, main);
+    if (hidden) {
+      if (context->Flags.IcInfo != 0) {
+        Report(context, DBG_INFO, 0, "\n\nDump MCU Info");
+      }
+      PrintBytes(context, efuse.EfuseImage, main, total);
+    }
+  }
+  if (efuse.EfuseBackupBank != 0 && hidden) {
+    Report(context, DBG_INFO, 0, "\n\nDump Block0 Info");
+    PrintBytes(context, efuse.EfuseBk0Image, 0, total);
+    Report(context, DBG_INFO, 0, "\n\nDump Block1 Info");
+    PrintBytes(context, efuse.EfuseBk1Image, 0, total);
+  }
+  Report(context, DBG_INFO, 0, "\n");
+}
+
+uint32_t ReadAll(IoRequest* context, Adapter* adapter, bool shadow) {
+  EfuseTable& efuse = context->Efuse;
+  DumpReader reader{context, adapter, shadow, std::vector<bool>(efuse.EfuseTotalSize, false)};
+  const bool everyByte = context->Command == CMD_DUMP;
+  const uint32_t main = MainAreaBytes(*context);
+  const uint32_t total = std::min<uint32_t>(efuse.EfuseTotalSize, kEfuseMaxBytes);
+  // The housekeeping bytes at the top of the main area first: they lie behind the records.
+  for (uint32_t position = main; position-- > main - 3;) {
+    if (const uint32_t code = reader.Read(position)) {
+      return code;
+    }
+  }
+  // Without an internal area the main area's records may run on to its limit byte.
+  const uint32_t mainEnd = HasInternalArea(*context) ? main : total;
+  if (const uint32_t code =
+          ReadStretch(reader, 0, efuse.EfuseSkipByte, mainEnd, mainEnd, everyByte)) {
+    return code;
+  }
+  if (mainEnd >= total) {
+    return 0;
+  }
+  const uint32_t recordsEnd = total - efuse.InternalEfuseSkipLastOfByte;
+  return ReadStretch(reader, main, main + efuse.InternalEfuseSkipByte, recordsEnd, total,
+                     everyByte);
+}
+
+}  // namespace
+
+uint32_t DumpEFuse(IoRequest* context, Adapter* adapter, bool print, bool shadow) {
+  EfuseTable& efuse = context->Efuse;
+  efuse.EfuseImage.fill(0xFF);
+  efuse.EfuseShadow.fill(0xFF);
+  efuse.EfuseBk0Image.fill(0xFF);
+  efuse.EfuseBk1Image.fill(0xFF);
+  const uint32_t result = ReadAll(context, adapter, shadow);
+  if (result == 0 && print) {
+    PrintDump(context);
+  }
+  return result;
+}
