@@ -1,5 +1,6 @@
 #include "patch/adapter/component_check.h"
 
+#include "patch/eeprom/eeprom_type.h"
 #include "patch/flash/flash_info.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/not_built.h"
@@ -30,7 +31,12 @@ uint32_t DetectFlash(IoRequest* context, Adapter* adapter) {
 
 // Checks that an EEPROM answers; sets the EEPROM's present flag when one does.
 uint32_t DetectEeprom(IoRequest* context, Adapter* adapter) {
-  return ReportNotBuilt(context, adapter, "EEPROM presence check");
+  context->Eeprom.Present = 0;
+  const uint32_t result = CheckEepromExist(context, adapter);
+  if (result == 0) {
+    context->Eeprom.Present = 1;
+  }
+  return result;
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ struct EepromTable {
   uint8_t WriteAttempt;
   uint32_t EepromIoErr;
   int32_t EepromGivenSize;  // /eepsize
+  // While set, a word write whose read-back differs fails at once (the type probes).
+  uint32_t NoRetry;
+  // Patch entries chosen for the chip (1: selected), in table order.
+  std::array<uint8_t, 8> PatchSelected;
+  // The eFuse flow asks for its node ID to be copied into the EEPROM even when equal.
+  uint32_t CopyNodeId;
   uint8_t HwSuppInternalEepromVer;
   uint16_t EepromSkipByte;
   uint32_t EepromLimit;
@@ -46,6 +52,8 @@ struct EepromTable {
   uint32_t Present;          // an EEPROM answered the presence check
   uint32_t HwSuppTwsi;       // the chip can drive a two-wire EEPROM
   uint32_t EepromTypeGiven;  // the type came from an option
+  // The eFuse lacks the type strap record the named type needs; the eFuse patch after /w adds it.
+  uint32_t EepromTypeStrapPending;
   // The node ID this run wrote into the EEPROM, with its flag set by the writer; the live
   // address registers are loaded from it afterwards.
   std::array<uint8_t, 6> NodeId;

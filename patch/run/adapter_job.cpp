@@ -9,6 +9,7 @@
 #include "patch/device/borrow_sff.h"
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_mode.h"
+#include "patch/eeprom/pg_eeprom.h"
 #include "patch/efuse/efuse_flow.h"
 #include "patch/flash/pg_flash.h"
 #include "patch/host/driver_install.h"
@@ -90,7 +91,7 @@ uint32_t ProgramEfuseFlow(const Job& job) {
   return ProgramEfuse(job.context, job.adapter);
 }
 uint32_t ProgramEepromFlow(const Job& job) {
-  return ReportNotBuilt(job.context, job.adapter, "EEPROM programming flow");
+  return ProgramEeprom(job.context, job.adapter);
 }
 
 // The flash branch. False when the job must stop.

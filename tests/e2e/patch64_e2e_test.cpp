@@ -102,7 +102,6 @@ TEST_F(Patch64, BuiltInJobPatchesTheDefaultStation) {
   // The listing's closing line end is always printed, even in a quiet run.
   EXPECT_EQ(run.log,
             "\n\n*** NicNumber = 0 ***\nThis is KVL3330vA\n"
-            "#0 EEPROM presence check is not built yet\n"
             "Configure File Is Not Changed\n"
             "Patch OK!!!\n"
             "\n#00 Result = 0x00" +
@@ -149,9 +148,10 @@ TEST_F(Patch64, UiConfigurationIsReadFromTheStationFolder) {
   EXPECT_TRUE(EndsWith(missing.log, "\n#00 Result = 0x08" + kRecordEnd));
 
   WriteUiConfig("GUI_MODE=0\n");
+  // /w targets the EEPROM: the 3330 part must then be named by option (0x60).
   Outcome present = Run({"/log", "/w"});
-  EXPECT_EQ(present.exitCode, 255);
-  EXPECT_TRUE(EndsWith(present.log, "\n#00 Result = 0xFF" + kRecordEnd));
+  EXPECT_EQ(present.exitCode, 0x60);
+  EXPECT_TRUE(EndsWith(present.log, "\n#00 Result = 0x60" + kRecordEnd));
 
   WriteUiConfig("GUI_DBG_LEV=G0\n");
   Outcome malformed = Run({"/log", "/w"});
@@ -174,10 +174,10 @@ TEST_F(Patch64, MemoryDumpFollowsTheWidenedLevel) {
   EXPECT_EQ(quiet.log.find("PrintMemoryDump...\n"), std::string::npos);
 
   Outcome byOption = Run({"/log", "/sptool", "/w", "/dbgmsg", "40"});
-  EXPECT_EQ(byOption.exitCode, 255);
+  EXPECT_EQ(byOption.exitCode, 0x60);
   EXPECT_NE(byOption.log.find("PrintMemoryDump...\npKvIoRequest = 0x"), std::string::npos);
   EXPECT_NE(byOption.log.find("4B 56 55 38 37 36 35 00 "), std::string::npos);  // "KVU8765"
-  EXPECT_TRUE(EndsWith(byOption.log, "\n#00 Result = 0xFF" + kRecordEnd));
+  EXPECT_TRUE(EndsWith(byOption.log, "\n#00 Result = 0x60" + kRecordEnd));
 
   WriteUiConfig("GUI_MODE=0\nGUI_DBG_LEV=40\n");
   Outcome byUiConfig = Run({"/log", "/w"});

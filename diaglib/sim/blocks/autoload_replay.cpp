@@ -12,8 +12,9 @@ constexpr uint8_t kEepromIdLow = 0x29;  // identification code 0x8129, low byte 
 constexpr uint8_t kEepromIdHigh = 0x81;
 constexpr size_t kEepromNodeId = 2;
 constexpr size_t kEepromRecords = 8;
-constexpr size_t kEepromTail = 6;         // the limit byte lies this far before the end
-constexpr uint32_t kLiveNodeId = 0xC000;  // PLA
+constexpr size_t kEepromTail = 6;            // the limit byte lies this far before the end
+constexpr uint32_t kLiveNodeId = 0xC000;     // PLA
+constexpr uint32_t kCurrentNodeId = 0xD000;  // PLA, the address the adapter answers to
 constexpr size_t kByteEfuseAutoloadEnd = 0xBA;
 constexpr size_t kDwordEfuseAutoloadEnd = 0x1CC;
 constexpr size_t kDwordBlockSize = 0x400;
@@ -119,7 +120,9 @@ size_t AutoloadReplay::ReplayEeprom(Chip& chip) {
       eeprom_[1] != kEepromIdHigh) {
     return 0;
   }
+  // Both the node-ID register and the current address take the EEPROM's node ID, as at power-up.
   chip.Poke(Space::kPla, kLiveNodeId, eeprom_.subspan(kEepromNodeId, 6));
+  chip.Poke(Space::kPla, kCurrentNodeId, eeprom_.subspan(kEepromNodeId, 6));
   return ReplayRecords(chip, eeprom_, kEepromRecords, eeprom_.size() - kEepromTail, dash_records_);
 }
 

@@ -208,6 +208,9 @@ TEST(AutoloadReplay, TheEepromLoadsFirstAndGivesTheNodeId) {
   a.Restart();
   EXPECT_EQ(Peek(a, Space::kPla, 0xC000, 4), 0x12A1C502u);
   EXPECT_EQ(Peek(a, Space::kPla, 0xC004, 2), 0x5634u);
+  // The address the adapter answers to is the EEPROM's node ID too, not the factory one.
+  EXPECT_EQ(Peek(a, Space::kPla, 0xD000, 4), 0x12A1C502u);
+  EXPECT_EQ(Peek(a, Space::kPla, 0xD004, 2), 0x5634u);
   EXPECT_EQ(Peek(a, Space::kPla, 0xE820, 2), 0x1221u) << "the eFuse record wins its byte";
   EXPECT_EQ(Peek(a, Space::kUsb, 0xC052, 2), 0x7779u);
   // Without the identification code the EEPROM holds no content.

@@ -6,6 +6,7 @@
 #include "diaglib/sim/blocks/breakpoint_registers.h"
 #include "diaglib/sim/blocks/calibration_engine.h"
 #include "diaglib/sim/blocks/dash_items.h"
+#include "diaglib/sim/blocks/eeprom_controller.h"
 #include "diaglib/sim/blocks/efuse_byte_controller.h"
 #include "diaglib/sim/blocks/efuse_dword_controller.h"
 #include "diaglib/sim/blocks/fixed_registers.h"
@@ -112,6 +113,21 @@ void AddEfuse(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMed
   }
 }
 
+// The EEPROM controller of every family with EEPROM pins, over the fitted part (if any).
+void AddEeprom(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media,
+               EepromFaults* faults) {
+  if (ic.family == Family::k3480) {
+    return;
+  }
+  const EepromPart* part = FindEepromPart(desc.eeprom);
+  const EepromBus bus = part != nullptr ? part->bus : EepromBus::kNone;
+  std::span<uint8_t> cells;
+  if (media[Medium::kEeprom].valid()) {
+    cells = media[Medium::kEeprom].bytes();
+  }
+  chip.Own(std::make_unique<EepromController>(chip, ic, bus, EepromCells(cells), faults))->Attach();
+}
+
 // The flash interface of chips whose package brings it out, with the part fitted (if any).
 void AddFlash(Chip& chip, const AdapterDesc& desc, const ProductModel& product, const IcModel& ic,
               AdapterMedia& media, FlashFaults* faults, const ModelledClock* clock) {
@@ -179,7 +195,8 @@ std::vector<uint8_t> LotCodeBytes(const std::string& lot_code) {
 
 std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
                                 const EfuseFaults* efuse_faults, const BusyFaults* busy_faults,
-                                EfuseAudit* efuse_audit, FlashFaults* flash_faults,
+                                EfuseAudit* efuse_audit, EepromFaults* eeprom_faults,
+                                FlashFaults* flash_faults,
                                 const ModelledClock* clock) {
   const ProductModel* product = ProductByIndex(desc.product);
   const IcModel* ic = FindIc(desc.ic_code);
@@ -192,6 +209,7 @@ std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
   Phy& phy = chip->InstallPhy(std::make_unique<Phy>(desc.cable_plugged));
   chip->Own(std::make_unique<PhyWindow>(phy))->Attach(*chip);
   AddEfuse(*chip, desc, *ic, media, efuse_faults, efuse_audit, clock);
+  AddEeprom(*chip, desc, *ic, media, eeprom_faults);
   if (ic->family == Family::k3480 && media[Medium::kDash].valid()) {
     chip->AddRequestHandler(std::make_unique<DashItems>(media[Medium::kDash].bytes()));
   }

@@ -13,6 +13,7 @@ EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
     : desc_(std::move(desc)),
       media_(std::move(media)),
       chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &efuse_audit_,
+                      &faults_.eeprom(),
                       &faults_.flash(), &clock_)) {
   const IcModel* ic = FindIc(desc_.ic_code);
   dash_family_ = ic != nullptr && ic->family == Family::k3480;

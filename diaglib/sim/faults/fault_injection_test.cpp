@@ -154,6 +154,9 @@ TEST(FaultSpec, DefaultsOfTheEfuseAndBusyFaults) {
   EXPECT_EQ(FaultSpecText(Fault("efuse-busy")), "efuse-busy,cmd=any");
   EXPECT_EQ(FaultSpecText(Fault("efuse-unburnable")), "efuse-unburnable,pos=0000-FFFF,bits=FF");
   EXPECT_EQ(FaultSpecText(Fault("busy")), "busy,space=any,addr=0000-FFFF");
+  EXPECT_EQ(FaultSpecText(Fault("eeprom-busy")), "eeprom-busy,cmd=any");
+  EXPECT_EQ(FaultSpecText(Fault("eeprom-wrong")), "eeprom-wrong,word=00-FF,count=1,bits=0001");
+  EXPECT_EQ(FaultSpecText(Fault("eeprom-lost")), "eeprom-lost,word=00-FF,count=1");
 }
 
 TEST(FaultInjection, EfuseAndBusyFaultsNeverFailTransfers) {
@@ -174,7 +177,8 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
         // A probability needing more than six digits is shown in full, not rounded.
         "transfer,dir=any,space=any,addr=0000-FFFF,at=1,p=0.123456789,seed=3", "unplug,after=12",
         "efuse-busy,cmd=program", "efuse-busy,cmd=any", "efuse-unburnable,pos=0040-0047,bits=81",
-        "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E",
+        "busy,space=usb,addr=CFFE-CFFE", "busy,space=any,addr=E404-E84E", "eeprom-busy,cmd=write",
+        "eeprom-wrong,word=40-40,count=3,bits=8001", "eeprom-lost,word=00-7F,count=ever",
         "flash-program,page=0100-01FF,at=1,count=ever", "flash-program,page=0000-FFFF,at=2,count=3",
         "flash-busy,at=4", "flash-status-lost,at=3,count=1", "flash-protected"}) {
     EXPECT_EQ(FaultSpecText(Fault(text)), text);
@@ -198,6 +202,13 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
                           "busy,space=dash",
                           "busy,cmd=read",
                           "busy,addr=E84E-E404",
+                          "eeprom-busy,cmd=program",
+                          "eeprom-wrong,word=100",
+                          "eeprom-wrong,bits=0",
+                          "eeprom-wrong,bits=10000",
+                          "eeprom-lost,bits=1",
+                          "eeprom-lost,count=0",
+                          "eeprom-lost,word=20-10",
                           "flash-program,page=10000",
                           "flash-program,addr=10",
                           "flash-busy,count=2",

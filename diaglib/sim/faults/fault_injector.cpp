@@ -8,6 +8,7 @@ void FaultInjector::Add(const FaultDesc& fault) {
   active_.push_back({fault, 0, std::mt19937_64(fault.seed)});
   efuse_.Add(fault);
   busy_.Add(fault);
+  eeprom_.Add(fault);
   flash_.Add(fault);
   if (fault.kind == FaultKind::kUnplug && fault.after <= transfers_) {
     unplugged_ = true;
@@ -18,6 +19,7 @@ void FaultInjector::Clear() {
   active_.clear();
   efuse_.Clear();
   busy_.Clear();
+  eeprom_.Clear();
   flash_.Clear();
   unplugged_ = false;
 }

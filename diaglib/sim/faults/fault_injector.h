@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diaglib/sim/faults/busy_faults.h"
+#include "diaglib/sim/faults/eeprom_faults.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 #include "diaglib/sim/faults/fault_desc.h"
 #include "diaglib/sim/faults/flash_faults.h"
@@ -36,6 +37,9 @@ class FaultInjector {
   const EfuseFaults& efuse() const { return efuse_; }
   // The busy faults among them, for the chip's status registers.
   const BusyFaults& busy() const { return busy_; }
+  // The EEPROM faults among them, for the EEPROM controller (which counts the writes they
+  // strike).
+  EepromFaults& eeprom() { return eeprom_; }
   // The flash faults among them, for the flash part and its controller (which count events).
   FlashFaults& flash() { return flash_; }
 
@@ -56,6 +60,7 @@ class FaultInjector {
   std::vector<Active> active_;
   EfuseFaults efuse_;
   BusyFaults busy_;
+  EepromFaults eeprom_;
   FlashFaults flash_;
   uint64_t transfers_ = 0;
   bool unplugged_ = false;

@@ -98,6 +98,30 @@ bool ParseBits(const std::string& value, FaultDesc* f) {
   return true;
 }
 
+bool ParseFlip(const std::string& value, FaultDesc* f) {
+  uint64_t flip = 0;
+  if (!ParseHex(value, &flip) || flip == 0 || flip > 0xFFFF) {
+    return false;
+  }
+  f->flip = static_cast<uint16_t>(flip);
+  return true;
+}
+
+bool ParseTimes(const std::string& value, FaultDesc* f) {
+  return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
+}
+
+// One key=value of an EEPROM word fault.
+bool ApplyEepromWordKey(std::string_view key, const std::string& value, FaultDesc* f) {
+  if (key == "word") {
+    return ParseAddressRange(value, f);
+  }
+  if (key == "count") {
+    return ParseTimes(value, f);
+  }
+  return f->kind == FaultKind::kEepromWrong && key == "bits" && ParseFlip(value, f);
+}
+
 // One key=value of a fault of `f`'s kind.
 bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
   switch (f->kind) {
@@ -112,6 +136,11 @@ bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
     case FaultKind::kBusy:
       return key == "space" ? ParseSpace(value, &f->space)
                             : key == "addr" && ParseAddressRange(value, f);
+    case FaultKind::kEepromBusy:
+      return key == "cmd" && ParseDirection(value, &f->direction);
+    case FaultKind::kEepromWrong:
+    case FaultKind::kEepromLost:
+      return ApplyEepromWordKey(key, value, f);
     case FaultKind::kEfuseBurnLost:
       return ApplyCountKey(key, value, f);
     case FaultKind::kEfuseWeak:
@@ -137,6 +166,9 @@ constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
                                    {FaultKind::kEfuseBusy, "efuse-busy"},
                                    {FaultKind::kEfuseUnburnable, "efuse-unburnable"},
                                    {FaultKind::kBusy, "busy"},
+                                   {FaultKind::kEepromBusy, "eeprom-busy"},
+                                   {FaultKind::kEepromWrong, "eeprom-wrong"},
+                                   {FaultKind::kEepromLost, "eeprom-lost"},
                                    {FaultKind::kEfuseBurnLost, "efuse-burn-lost"},
                                    {FaultKind::kEfuseWeak, "efuse-weak"},
                                    {FaultKind::kFlashProgram, "flash-program"},
@@ -168,9 +200,13 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
   if (!ParseKind(kind, &f.kind)) {
     *error =
         "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
-        "efuse-burn-lost, busy, flash-program, flash-busy, flash-status-lost or "
+        "efuse-burn-lost, busy, eeprom-busy, eeprom-wrong, eeprom-lost, flash-program, "
+        "flash-busy, flash-status-lost or "
         "flash-protected";
     return false;
+  }
+  if (f.kind == FaultKind::kEepromWrong || f.kind == FaultKind::kEepromLost) {
+    f.last = kEepromLastWord;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
   std::set<std::string_view> keys;
@@ -217,6 +253,19 @@ std::string FaultSpecText(const FaultDesc& f) {
     }
     case FaultKind::kBusy:
       return std::string("busy,space=") + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr;
+    case FaultKind::kEepromBusy:
+      return std::string("eeprom-busy,cmd=") + DirectionName(f.direction);
+    case FaultKind::kEepromWrong:
+    case FaultKind::kEepromLost: {
+      char words[16];
+      std::snprintf(words, sizeof words, "%02X-%02X", f.first, f.last);
+      char flip[8];
+      std::snprintf(flip, sizeof flip, "%04X", f.flip);
+      const std::string count = f.count == 0 ? std::string("ever") : std::to_string(f.count);
+      return f.kind == FaultKind::kEepromLost
+                 ? std::string("eeprom-lost,word=") + words + ",count=" + count
+                 : std::string("eeprom-wrong,word=") + words + ",count=" + count + ",bits=" + flip;
+    }
     case FaultKind::kEfuseWeak: {
       char bits[8];
       std::snprintf(bits, sizeof bits, "%02X", f.bits);
@@ -268,6 +317,14 @@ std::string FaultSpecHelp() {
          "  busy[,space=usb|pla|any][,addr=A[-B]]\n"
          "      the chip never finishes the work behind status registers A to B (default all):\n"
          "      busy bits stay set, ready bits never come\n"
+         "  eeprom-busy[,cmd=read|write|any]\n"
+         "      EEPROM commands of that kind (default: any) never clear their busy bit\n"
+         "  eeprom-wrong[,word=A[-B]][,count=N|ever][,bits=HHHH]\n"
+         "      the first N writes (default 1) of each EEPROM word A to B (hex, default all)\n"
+         "      land with bits HHHH (hex, default 0001) inverted: the word reads back wrong\n"
+         "  eeprom-lost[,word=A[-B]][,count=N|ever]\n"
+         "      the first N writes (default 1) of each EEPROM word A to B complete but leave\n"
+         "      the word as it was\n"
          "  flash-program[,page=A[-B]][,at=N][,count=N|ever]\n"
          "      program commands to flash pages A to B (hex 256-byte page numbers, default all)\n"
          "      leave the pages unchanged: `count` of them from the at-th on (default: once)\n"

@@ -102,6 +102,14 @@ std::string ValidateFault(const FaultDesc& fault) {
       fault.bits == 0) {
     return "unburnable bits must not be 0";
   }
+  const bool eeprom_word =
+      fault.kind == FaultKind::kEepromWrong || fault.kind == FaultKind::kEepromLost;
+  if (eeprom_word && fault.last > kEepromLastWord) {
+    return "EEPROM words go up to FF";
+  }
+  if (fault.kind == FaultKind::kEepromWrong && fault.flip == 0) {
+    return "inverted bits must not be 0";
+  }
   return {};
 }
 

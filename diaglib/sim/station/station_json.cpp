@@ -91,6 +91,21 @@ Json FaultToJson(const FaultDesc& fault) {
     j["last"] = Hex(fault.last, 4);
     return j;
   }
+  if (fault.kind == FaultKind::kEepromBusy) {
+    j["kind"] = "eeprom-busy";
+    j["command"] = DirectionName(fault.direction);
+    return j;
+  }
+  if (fault.kind == FaultKind::kEepromWrong || fault.kind == FaultKind::kEepromLost) {
+    j["kind"] = fault.kind == FaultKind::kEepromWrong ? "eeprom-wrong" : "eeprom-lost";
+    j["first"] = Hex(fault.first, 2);
+    j["last"] = Hex(fault.last, 2);
+    j["count"] = fault.count;
+    if (fault.kind == FaultKind::kEepromWrong) {
+      j["bits"] = Hex(fault.flip, 4);
+    }
+    return j;
+  }
   if (IsFlashFault(fault)) {
     return FlashFaultToJson(fault);
   }
@@ -335,6 +350,26 @@ FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* er
     if (f.Has("last")) {
       fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
     }
+  } else if (kind == "eeprom-busy") {
+    fault.kind = FaultKind::kEepromBusy;
+    if (f.Has("command") && !ParseDirection(f.Text("command"), &fault.direction)) {
+      f.Fail("command", "expected read, write or any");
+    }
+  } else if (kind == "eeprom-wrong" || kind == "eeprom-lost") {
+    fault.kind = kind == "eeprom-wrong" ? FaultKind::kEepromWrong : FaultKind::kEepromLost;
+    fault.last = kEepromLastWord;
+    if (f.Has("first")) {
+      fault.first = static_cast<uint16_t>(f.Number("first", kEepromLastWord));
+    }
+    if (f.Has("last")) {
+      fault.last = static_cast<uint16_t>(f.Number("last", kEepromLastWord));
+    }
+    if (f.Has("count")) {
+      fault.count = f.Number("count", UINT64_MAX);
+    }
+    if (fault.kind == FaultKind::kEepromWrong && f.Has("bits")) {
+      fault.flip = static_cast<uint16_t>(f.Number("bits", 0xFFFF));
+    }
   } else if (ParseFlashKind(kind, &fault.kind)) {
     if (f.Has("first")) {
       fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
@@ -351,7 +386,8 @@ FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* er
   } else if (f.ok()) {
     f.Fail("kind",
            "expected transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
-           "efuse-burn-lost, busy, flash-program, flash-busy, flash-status-lost or "
+           "efuse-burn-lost, busy, eeprom-busy, eeprom-wrong, eeprom-lost, flash-program, "
+           "flash-busy, flash-status-lost or "
            "flash-protected");
   }
   f.RejectUnknownKeys();

@@ -1,0 +1,22 @@
+// What the EEPROM flow needs of the chip's eFuse: the look at its content before the EEPROM is
+// touched (settings that would fight the EEPROM), and the eFuse follow-up after an EEPROM /w
+// (the matching eFuse patch and the clearing of eFuse settings the EEPROM now carries).
+#ifndef PATCH_EEPROM_EEPROM_EFUSE_SIDE_H
+#define PATCH_EEPROM_EEPROM_EFUSE_SIDE_H
+
+#include <cstdint>
+
+#include "patch/run/io_request.h"
+
+// Preamble: parse the eFuse content and refuse a LAN configuration there that conflicts with
+// the EEPROM. Expects PLA configuration access enabled. 0 or a PgResult code.
+uint32_t CheckEfuseBeforeEeprom(IoRequest* context, Adapter* adapter);
+
+// True when the eFuse holds the EEPROM-type strap record PLA 0xDC26 = 0x01.
+bool EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter);
+
+// After a successful EEPROM /w (unless /noefpat): the eFuse patch and the clearing of
+// conflicting eFuse settings. Expects PLA configuration access enabled. 0 or a PgResult code.
+uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter);
+
+#endif  // PATCH_EEPROM_EEPROM_EFUSE_SIDE_H
