@@ -7,7 +7,6 @@
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/command_codes.h"
 #include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -60,19 +59,9 @@ void ClearEepromConflictParaInEfuse(IoRequest* context, Adapter* adapter) {
 
 // The eFuse item parse arrives with the eFuse content reader; until then the preamble's
 // conflict check has nothing to read. Adding it is one call here.
-//
-// Until the conflict clearing after /w is built, a /w whose eFuse already holds content is
-// refused here, before anything is written: the adapter would otherwise end up with EEPROM
-// settings that eFuse records override, reported as success. A blank eFuse has nothing to clear.
 uint32_t CheckEfuseBeforeEeprom(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_TRACE, 0, "#%d eFuse item check before the EEPROM: not built yet\n",
          adapter->NicIndex);
-  const bool clearsEfuse = context->Command == CMD_WRITE && context->Flags.NoEfusePatch == 0 &&
-                           context->HwSuppOtpVer != 0;
-  if (clearsEfuse && EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA) > 0) {
-    return ReportNotBuilt(context, adapter,
-                          "Clearing of eFuse records that conflict with the EEPROM");
-  }
   return 0;
 }
 
