@@ -168,17 +168,15 @@ uint32_t WriteSectorPages(IoRequest* context, Adapter* adapter, uint32_t block, 
 uint32_t WriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
                      std::span<const uint8_t> data, bool endSequence);
 
-// In block mode the block's sectors are one write sequence: the page batches run on across
-// sectors and the controller drains and switches off once, after the block's last page. (In
-// sector mode each sector stays a sequence of its own, as its retry erases just that sector.)
+// Each sector is a write sequence of its own, also in block mode: a sector reports success
+// only once its pages have been handed over and the controller has drained, so a hand-over that
+// fails later can never take an earlier sector's pages with it.
 uint32_t WriteBlockSectors(IoRequest* context, Adapter* adapter, uint32_t block,
                            std::span<const uint8_t> data) {
-  const bool blockSequence = context->Flash.FlashBlockUnit != 0;
   for (size_t done = 0, sector = 0; done < data.size(); done += kFlashSectorBytes, ++sector) {
     const size_t length = std::min<size_t>(kFlashSectorBytes, data.size() - done);
-    const bool last = !blockSequence || done + length == data.size();
     if (uint32_t code = WriteSector(context, adapter, block, static_cast<uint32_t>(sector),
-                                    data.subspan(done, length), last)) {
+                                    data.subspan(done, length), true)) {
       return code;
     }
   }

@@ -178,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PageBatch,
 
 // In block mode a block is one write sequence: the batches run on across its sectors (256
 // pages: seventeen full batches and the last page) instead of draining at each sector's end.
-TEST(PageBatch, ABlockIsOneSequenceInBlockMode) {
+// A sector's pages are handed over and drained before the next sector starts, also in block
+// mode: a later failed hand-over must not lose pages of a sector already counted as written.
+TEST(PageBatch, EachSectorIsOneSequenceInBlockMode) {
   FlashNic nic("chip=KVL3330BvA");
   nic.Identify();
   nic.context().Flash.FlashBlockUnit = 1;
@@ -188,8 +190,10 @@ TEST(PageBatch, ABlockIsOneSequenceInBlockMode) {
     StdoutCapture quiet;
     ASSERT_EQ(FlashWriteBlock(&nic.context(), &nic.adapter(), 1, data), 0u);
   }
-  std::vector<uint32_t> expected(17, 3964);
-  expected.push_back(268);
+  std::vector<uint32_t> expected;
+  for (int sector = 0; sector < 16; ++sector) {
+    expected.insert(expected.end(), {3964, 268});
+  }
   EXPECT_EQ(HandOvers(nic.Log()), expected);
   EXPECT_EQ(nic.FlashBytes(65536, data.size()), data);
 }
