@@ -1,4 +1,4 @@
-// kvsim's adapter SPEC (chip=...,hub=...,port=...), as given on its command line.
+// kvsim's adapter text (chip=...,hub=...,port=...), as given on its command line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
