@@ -43,6 +43,8 @@ struct Flow {
   std::vector<std::string> inputs = {};  // files of the prepared folder the run reads
   const char* cfgFile = nullptr;         // a CFG the run moves on: old or new after any run
   uint64_t ciCases = kCiCases;
+  // Faults that once ended in a false success, run on every campaign as they were drawn.
+  std::vector<std::string> found = {};
 };
 
 void PrintTo(const Flow& flow, std::ostream* out) {
@@ -138,7 +140,9 @@ const Flow kFlows[] = {
      EepromFlowFaults(),
      {kEepromCfg},
      kEepromCfg,
-     kCiCasesFastFlow},
+     kCiCasesFastFlow,
+     // The write counter's word never takes the write.
+     {"eeprom-lost,word=7F-7F,count=4"}},
     {"EepromClearParameter",
      kEepromSpec,
      {"/eeprom", "/clrpara", "2", "/93c56", "/#", "0", "/log"},
@@ -148,7 +152,9 @@ const Flow kFlows[] = {
      EepromFlowFaults(),
      {},
      nullptr,
-     kCiCasesFastFlow},
+     kCiCasesFastFlow,
+     // A read failing in the seek for the end of content after the command.
+     {"transfer,dir=any,at=5,p=0.004,seed=187303"}},
     {"EepromMapLoad",
      kEepromSpec,
      {"/eeprom", "/l", "/93c56", "/#", "0", "/log"},
@@ -279,6 +285,8 @@ class Campaign : public ::testing::TestWithParam<Flow> {
   }
 
   void RunCase(uint64_t seed, const Media& goal);
+  void RunFault(const std::string& label, const std::string& fault, const std::string& mode,
+                const std::string& where, const Media& goal);
 
   Figures figures_;
   static CampaignStation* image_;
@@ -298,7 +306,12 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
   const std::string where = std::string(flow.name) + " seed " + std::to_string(seed) + " (" +
                             fault + (mode.empty() ? "" : " " + mode) + "; replay with " +
                             "KV_CAMPAIGN_SEED=" + std::to_string(seed) + ")";
+  RunFault("seed " + std::to_string(seed), fault, mode, where, goal);
+}
 
+void Campaign::RunFault(const std::string& label, const std::string& fault, const std::string& mode,
+                        const std::string& where, const Media& goal) {
+  const Flow& flow = GetParam();
   CampaignStation station;
   Prepare(station);
   ASSERT_FALSE(HasFatalFailure()) << where;
@@ -315,9 +328,8 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   const Media now = ReadMedia(station);
-  std::printf("[campaign] %s seed %llu: %s%s -> exit %d (%lld ms)\n", flow.name,
-              static_cast<unsigned long long>(seed), fault.c_str(),
-              mode.empty() ? "" : (" " + mode).c_str(), run.exitCode,
+  std::printf("[campaign] %s %s: %s%s -> exit %d (%lld ms)\n", flow.name, label.c_str(),
+              fault.c_str(), mode.empty() ? "" : (" " + mode).c_str(), run.exitCode,
               static_cast<long long>(took.count()));
   std::fflush(stdout);
   if (run.exitCode != 0) {
@@ -392,6 +404,11 @@ TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {
   const uint64_t cases = EnvNumber("KV_CAMPAIGN_CASES", flow.ciCases);
   for (uint64_t seed = only != 0 ? only : 1; seed <= (only != 0 ? only : cases); ++seed) {
     RunCase(seed, goal);
+  }
+  for (size_t i = 0; only == 0 && i < flow.found.size(); ++i) {
+    const std::string label = "found " + std::to_string(i + 1);
+    RunFault(label, flow.found[i], "",
+             std::string(flow.name) + " " + label + " (" + flow.found[i] + ")", goal);
   }
   std::printf(
       "[campaign] %s: %llu cases, %llu faults injected, %llu runs failed, %llu invariants "
