@@ -169,6 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearCase{"NothingOfTheKind", {"20"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Content without an end: fillers up to a PLA record whose last bytes would lie on the error
+// status byte behind the limit. That record is no record; the tail stays as it was.
+TEST_F(EepromClearCompat, ClearLeavesARecordRunningIntoTheTailAlone) {
+  Init("chip=KVL3330AM,eeprom=93c56");
+  Bytes image = PlaceContent();
+  std::fill(image.begin() + 8, image.begin() + 247, 0x00);
+  const Bytes record{0x23, 0xE8, 0x18, 0x0A, 0x02, 0xFB, 0x03};  // bytes 247-253
+  std::copy(record.begin(), record.end(), image.begin() + 247);
+  WriteImage(image);
+  Outcome run = Run({"/clrpara", "1"});
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(ReadImage(), image);
+}
+
 struct FaultCase {
   const char* name;
   const char* fault;
