@@ -92,12 +92,7 @@ int Nic(const Adapter* adapter) {
 // the failure is returned instead (`end` is then EepromSize).
 uint32_t EndOfContent(IoRequest* context, Adapter* adapter, uint32_t& end) {
   uint32_t failed = 0;
-  const EepromByteReader read = [context, adapter, &failed](uint16_t offset, uint8_t& value) {
-    const uint32_t code = EepromRead(context, adapter, offset, value);
-    failed = failed != 0 ? failed : code;
-    return code;
-  };
-  end = EepromEndOfContent(context, adapter, read);
+  end = EepromEndOfContent(context, adapter, EepromCheckedReader(context, adapter, failed));
   return failed;
 }
 

@@ -155,6 +155,19 @@ const Flow kFlows[] = {
      kCiCasesFastFlow,
      // A read failing in the seek for the end of content after the command.
      {"transfer,dir=any,at=5,p=0.004,seed=187303"}},
+    {"EepromCompatPatch",
+     kEepromSpec,
+     {"/eeprom", "/compat", "/93c56", "/#", "0", "/log"},
+     Start::kEepromWritten,
+     false,
+     false,
+     EepromFlowFaults(),
+     {},
+     nullptr,
+     kCiCasesFastFlow,
+     // An eFuse read left running by a failed wait answered the next read (the type strap
+     // record seemed present); a read failing in the version record's seek.
+     {"transfer,dir=any,at=51,count=39", "transfer,dir=any,at=60,p=0.001,seed=996485"}},
     {"EepromMapLoad",
      kEepromSpec,
      {"/eeprom", "/l", "/93c56", "/#", "0", "/log"},
