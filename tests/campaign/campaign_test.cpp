@@ -116,7 +116,13 @@ const Flow kFlows[] = {
      Start::kAfterBuiltInJob,
      false,
      false,
-     EfuseFlowFaults()},
+     EfuseFlowFaults(),
+     {},
+     nullptr,
+     kCiCases,
+     // Reads failing in the seek for the end of content after the failed clear: a counter bit
+     // burnt for a write that was not made.
+     {"transfer,dir=write,at=213,count=3,lost=status"}},
     {"EfuseNodeId",
      "chip=KVL3330vA,ic=7",
      {"/efuse", "/#", "0", "/nodeid", "02C5A1112233", "/log"},
