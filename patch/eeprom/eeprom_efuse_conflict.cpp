@@ -185,7 +185,7 @@ uint32_t ClearEepromConflictParaInEfuse(IoRequest* context, Adapter* adapter) {
     Report(context, DBG_INFO, 0, "#%d Skip ClearEepromConflictParaInEfuse...\n", adapter->NicIndex);
     return 0;
   }
-  if (const uint32_t code = SetEFuseTableFromNic(context, adapter)) {
+  if (const uint32_t code = SetEFuseTableFromNicWithoutRepair(context, adapter)) {
     return code;
   }
   if (EepromEnOff(context)) {

@@ -169,6 +169,42 @@ INSTANTIATE_TEST_SUITE_P(NodeIds, EfuseWriteFollowUp,
                                            FollowUpCase{"Same", "02 5A 11 00 00 10", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An eFuse /w that takes over the link-OK setting cuts the EEPROM's link-OK record out: the
+// content behind it moves up, nothing else changes.
+TEST_F(CrossMedia, EfuseLanSettingRemovesTheEepromsLanRecord) {
+  Init(kGigabit);
+  WriteFile("EE3330vB.cfg", kEepromCfg + "LINK_OK = 01\r\n");
+  ASSERT_EQ(Run({"/eeprom", "/w", "/93c56"}).exitCode, 0);
+  const Bytes linkOk = {0x20, 0xE8, 0x5B, 0x02};
+  Bytes expected = Eeprom();
+  const auto at = std::search(expected.begin(), expected.end(), linkOk.begin(), linkOk.end());
+  ASSERT_NE(at, expected.end());
+  const auto end = std::find(at, expected.end() - 6, 0xFF);
+  std::copy(at + 4, end, at);
+  std::fill(end - 4, end, 0xFF);
+
+  const Outcome run = WriteEfuse("02 5A 11 00 00 10", "LINK_OK = 01\n");
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_TRUE(Contains(run.log, "Eeprom Clear Lan Cfg Link Ok\n")) << run.log;
+  EXPECT_EQ(Eeprom(), expected);
+}
+
+// /wreepfss with the EEPROM type named: the eFuse gets the type strap the part needs, once.
+TEST_F(CrossMedia, EfuseWriteAddsTheEepromTypeStrapOnce) {
+  Init(kGigabit);
+  WriteFile("EF3330vB.cfg", "NODEID = 02 4B 56 00 00 20\nVERSION_INFO = 1.019\n");
+  const Outcome first = Run({"/efuse", "/w", "/wreepfss", "/93c56"});
+  ASSERT_EQ(first.exitCode, 0) << first.console;
+  const Bytes strap = {0x20, 0xDC, 0x26, 0x01};
+  const Bytes fuses = Fuses();
+  EXPECT_EQ(Slice(fuses, 0, 4), strap);
+  const Outcome second = Run({"/efuse", "/w", "/wreepfss", "/93c56", "/cfgnchg"});
+  ASSERT_EQ(second.exitCode, 0) << second.console;
+  const Bytes again = Fuses();
+  EXPECT_EQ(std::search(again.begin() + 4, again.end(), strap.begin(), strap.end()), again.end())
+      << "not burnt twice";
+}
+
 // --- Conflicting eFuse records after an EEPROM /w ----------------------------------------
 
 struct ChipCase {
