@@ -8,10 +8,10 @@
 
 #include "patch/run/io_request.h"
 
-// Parses the eFuse into EfuseNicTable, then voids the eFuse records that conflict with the
-// EEPROM's configuration (EepromCfgTable). Expects PLA configuration access enabled. 0, the
-// parse's code, or E_PG_EFUSE_CLEAR_PARA at the first failing clear (records voided before it
-// stay void).
+// Parses the eFuse (never repairing it) into EfuseNicTable, then voids the eFuse records that
+// conflict with the EEPROM's configuration (EepromCfgTable). Expects PLA configuration access
+// enabled. 0, the parse's code, or E_PG_EFUSE_CLEAR_PARA at the first failing clear (records
+// voided before it stay void).
 uint32_t ClearEepromConflictParaInEfuse(IoRequest* context, Adapter* adapter);
 
 #endif  // PATCH_EEPROM_EEPROM_EFUSE_CONFLICT_H
