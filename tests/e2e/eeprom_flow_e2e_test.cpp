@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"MissingCfg", nullptr, 0, "", 8, "EE3330vB.cfg"},
                       BadCase{"JunkInTheFreeArea", kCfg.c_str(), 0x80, "", 106,
                               "Remainder NIC EEPROM Content error !!!"},
-                      BadCase{"AdapterLostWhileWriting", kCfg.c_str(), 0, "unplug,after=400", 98,
-                              ""}),
+                      BadCase{"AdapterLostWhileWriting", kCfg.c_str(), 0, "unplug,after=2000", 108,
+                              "Do EEPROM erase all Failed !!!"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EepromFlow, RecoveryRepairsJunkInTheFreeAreaAndRecordsIt) {
