@@ -373,6 +373,8 @@ uint32_t FlashWriteRegisterHW(IoRequest* context, Adapter* adapter,
     if (a != 0 || (b == 0 && context->Flash.FlashBufToggle == 0)) {
       which = 1;
     }
+    // From here the part may get work, even when the hand-over reports a failure.
+    context->Flash.FlashWriteUnsettled = 1;
     if (!HandOver(context, adapter, pair, which, descriptor, length)) {
       return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
     }
@@ -427,6 +429,10 @@ uint32_t ReadCompleteFlag(IoRequest* context, Adapter* adapter, bool hardware) {
     }
     if (a == expected && b == expected) {
       context->Flash.FlashBufToggle = 1;
+      if (hardware) {
+        // The command buffers read free only once the part is idle again.
+        context->Flash.FlashWriteUnsettled = 0;
+      }
       return 0;
     }
   }
