@@ -211,7 +211,10 @@ bool ReadEngineDestination(IoRequest* context, Adapter* adapter, uint32_t& desti
 // Starts the read engine for `n` bytes at `address` into buffer word `index`: command 0 (read),
 // the length, the index (the rest of the 0xDF02 word as `destination` holds it), the address and
 // the start bit, 0xDF00 to 0xDF07 in one write whose last byte is the start. False on a failed
-// access.
+// access. Register by register (byte, byte, read-modify-write, dword, read-modify-write) the
+// same values take seven transfers instead of one for every 512 bytes read, which would make
+// reading the flash more than twice as slow; the engine still sees a complete set-up before
+// its start bit.
 bool StartReadEngine(IoRequest* context, Adapter* adapter, uint32_t address, uint32_t n,
                      uint32_t index, uint32_t destination) {
   const uint32_t word = (destination & ~kReadDestinationMask) | index;
