@@ -176,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PageBatch,
                                            BatchCase{"OnePage", 256, {268}}),
                          [](const auto& info) { return info.param.name; });
 
-// A sector's pages are handed over and drained before the next sector starts, also in block
-// mode: a later failed hand-over must not lose pages of a sector already counted as written.
-TEST(PageBatch, EachSectorIsOneSequenceInBlockMode) {
+// A sector's pages are handed over whole before the next sector starts, also in block mode
+// (fifteen pages, then the sixteenth alone): a later failed hand-over must not lose pages of a
+// sector already counted as written.
+TEST(PageBatch, EachSectorIsHandedOverWholeInBlockMode) {
   FlashNic nic("chip=KVL3330BvA");
   nic.Identify();
   nic.context().Flash.FlashBlockUnit = 1;
