@@ -23,6 +23,7 @@ SPI_BYTE_S = 400e-9  # one byte at the 20 MHz SPI clock
 PAGE_PROGRAM_S = 0.7e-3
 CHIP_ERASE_S_PER_2MB = 5.0
 EFUSE_BIT_S = 10e-6
+EEPROM_WORD_S = 5e-3  # one EEPROM word write cycle
 
 PAGE = 256
 HEADER = 4096
@@ -306,16 +307,91 @@ def builtin_job(bench):
     return Row(name, code, read_stats(stats), cpu, (floor, busy), "%d bits burnt" % bits)
 
 
+# A full CFG: every item the chips take from a CFG file that changes what they hold (LINK_OK
+# is left out: the EEPROM flow refuses it together with LAN_DIS). The eFuse CFG leaves out the
+# serial number, which the eFuse chips here do not hold, and LED_SEL_CFG, whose form differs
+# by chip.
+FULL_CFG_ITEMS = [
+    "NODEID = 02 5A 11 00 00 10",
+    "STARTID = 02 5A 11 00 00 00",
+    "ENDID = 02 5A 11 FF FF FF",
+    "VID = 3A 7E",
+    "PID = 33 31",
+    "BCD_DEVICE = 31 04",
+    "MANUFACTURE = Bench Co",
+    "PRODUCT = Bench GbE",
+    "LPM_BESL_EN = 01",
+    "NO_REMOTE_WAKEUP = 01",
+    "BOS_DESC_SUPERSPEED = 01",
+    "DOCKING = 01",
+    "ECM_FLOW_CTRL = 01",
+    "SELF_POWER = 01",
+    "LPM_EN = 01",
+    "MAC_CLONE = 01",
+    "APPLE_LIGHTNING = 01",
+    "MDISWAP = 01",
+    "LAN_DIS = 01",
+    "SPI_FLASH_EN = 01",
+    "LAN_WAKE_EN = 01",
+    "GPHY_FLOW_CTRL = 01",
+    "CTAPSHORT = 01",
+    "LINK_CAPA = 04",
+    "TXPOLSWAP = 51",
+]
+EEPROM_ONLY_ITEMS = ["SN = 12 34 56", "LED_SEL_CFG = A9 0D"]
+CFG_VERSION = "VERSION_INFO = 1.019"
+
+
+def read_medium(work, name):
+    path = os.path.join(work, "sim", "adapters", "0", name)
+    if not os.path.exists(path):
+        return b""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def eeprom_floor(before, after):
+    """Each EEPROM word whose content changed: its 5 ms write cycle, its write request and its
+    read-back (request and answer), three transfers of a few bytes."""
+    words = sum(1 for w in range(0, min(len(before), len(after)), 2)
+                if before[w:w + 2] != after[w:w + 2])
+    busy = words * EEPROM_WORD_S
+    return busy + words * 3 * (ROUND_TRIP_S + 4 * BYTE_S), busy, words
+
+
+def cfg_scenario(bench, name, spec, medium, cfg_name, items, args, efuse_word_bytes):
+    """patch64 `args` writing a full CFG file `cfg_name` on a fresh station of `spec`. The floor
+    adds the EEPROM words written and the eFuse bits burnt (an EEPROM /w also writes eFuse
+    records)."""
+    work = bench.station(name.replace(" ", "-").replace("/", ""), [spec])
+    with open(os.path.join(work, cfg_name), "w") as f:
+        f.write("\n".join(items + [CFG_VERSION]) + "\n")
+    before = {m: read_medium(work, m) for m in ("eeprom.bin", "efuse.bin")}
+    stats = os.path.join(work, "stats.txt")
+    code, cpu = bench.run(work, args, stats)
+    after = {m: read_medium(work, m) for m in before}
+    e_floor, e_busy, words = eeprom_floor(before["eeprom.bin"], after["eeprom.bin"])
+    f_floor, f_busy, bits = efuse_floor(before["efuse.bin"], after["efuse.bin"], efuse_word_bytes)
+    note = "%d EEPROM words written, %d eFuse bits burnt" % (words, bits) if medium == "eeprom" \
+        else "%d bits burnt" % bits
+    return Row(name, code, read_stats(stats), cpu, (e_floor + f_floor, e_busy + f_busy), note)
+
+
 def other_scenarios(bench):
-    """The built-in job; the EEPROM and eFuse /w of a full CFG are not available yet."""
+    """The built-in job, the EEPROM /w and the eFuse /w of a full CFG."""
     rows = [builtin_job(bench)]
     print_progress(rows[-1])
-    rows += [not_available("EEPROM /w full CFG, 93C66",
-                           "not available yet (the EEPROM programming flow is not built)"),
-             not_available("eFuse /w full CFG, byte chip",
-                           "not available yet (the eFuse CFG reader is not built)"),
-             not_available("eFuse /w full CFG, DWORD chip",
-                           "not available yet (the eFuse CFG reader is not built)")]
+    scenarios = [
+        ("EEPROM /w full CFG, 93C66", "chip=KVL3330AM,eeprom=93c66", "eeprom", "EE3330vB.cfg",
+         FULL_CFG_ITEMS + EEPROM_ONLY_ITEMS, ["/eeprom", "/w", "/93c66", "/#", "0"], 2),
+        ("eFuse /w full CFG, byte chip", "chip=KVL3330vA,ic=7", "efuse", "EF3330vA.cfg",
+         FULL_CFG_ITEMS, ["/efuse", "/w", "/#", "0"], 2),
+        ("eFuse /w full CFG, DWORD chip", "chip=KVL3360", "efuse", "EF3360.cfg", FULL_CFG_ITEMS,
+         ["/efuse", "/w", "/#", "0"], 4),
+    ]
+    for scenario in scenarios:
+        rows.append(cfg_scenario(bench, *scenario))
+        print_progress(rows[-1])
     return rows
 
 

@@ -48,6 +48,7 @@ void ResetFlashState(FlashTable& flash) {
   flash.FlashBufToggle = 1;
   flash.FlashPageBatch = {};
   flash.FlashBatchCount = 0;
+  flash.FlashWriteUnsettled = 0;
 }
 
 void ResetIdentity(IoRequest& context) {

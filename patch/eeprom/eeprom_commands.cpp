@@ -315,8 +315,7 @@ uint32_t RunEepromCommand(IoRequest* context, Adapter* adapter, uint32_t& endBef
       return BcdDeviceCommand(context, adapter);
     case CMD_COMPARE_CFG:
       return CompareCfgWithEeprom(context, adapter);
-    case CMD_COMPARE_EFUSE_EEPROM:
-      return ReportNotBuilt(context, adapter, "EEPROM and eFuse comparison");
+    case CMD_COMPARE_EFUSE_EEPROM:  // the comparison follows the housekeeping
     case CMD_RECOVERY:
       return 0;
     case CMD_VIEW:

@@ -3,11 +3,14 @@
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/version_record.h"
+#include "patch/eeprom/eeprom_efuse_conflict.h"
+#include "patch/efuse/efuse_housekeeping.h"
+#include "patch/efuse/efuse_items.h"
+#include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -48,20 +51,64 @@ uint32_t WriteEfuseVersionRecord(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
-// The eFuse settings the EEPROM now carries are voided by item; that needs the eFuse item
-// parse, which arrives with the eFuse content reader. The flow goes on whatever this returns.
-void ClearEepromConflictParaInEfuse(IoRequest* context, Adapter* adapter) {
-  Report(context, DBG_INFO, 0, "---Clear conflict parameter in Efuse---\n");
-  ReportNotBuilt(context, adapter, "ClearEepromConflictParaInEfuse");
+// An item of the eFuse's content that is present and on.
+bool EfuseItemOn(IoRequest* context, ItemId id, uint8_t& value) {
+  const ConfigItem* item = FindItem(EfuseNicItems(context->Efuse), id);
+  if (item == nullptr || item->Valid == 0 || item->DataLength == 0 || item->Data[0] == 0) {
+    return false;
+  }
+  value = item->Data[0];
+  return true;
+}
+
+struct LanItem {
+  ItemId id;
+  const char* keyword;
+  bool oldPackagesOnly;  // counts only on chips of packaging version 3 and below
+};
+
+// LAN settings in the eFuse that a version-2 chip cannot take over from the EEPROM.
+constexpr LanItem kConflictingLanItems[] = {
+    {ItemId::LanDis, "LAN_DIS", false},
+    {ItemId::LinkOk, "LINK_OK", false},
+    {ItemId::LanWakeEn, "LAN_WAKE_EN", true},
+};
+
+uint32_t RefuseConflictingLanItems(IoRequest* context, Adapter* adapter) {
+  bool conflict = false;
+  for (const LanItem& lan : kConflictingLanItems) {
+    uint8_t value = 0;
+    if (lan.oldPackagesOnly && adapter->ChipPackagingVer > 3) {
+      continue;
+    }
+    if (EfuseItemOn(context, lan.id, value)) {
+      Report(context, DBG_INFO, 0, "EFUSE_%s = %2.2X\n", lan.keyword, value);
+      conflict = true;
+    }
+  }
+  if (!conflict) {
+    return 0;
+  }
+  Report(context, DBG_INFO, kColorRed,
+         "There are conflict configuration between Efuse and EEPROM.\n");
+  Report(context, DBG_INFO, kColorRed, "Please check Efuse Table.\n");
+  return E_PG_INPUT_ARGS_ERROR;
 }
 
 }  // namespace
 
-// The eFuse item parse arrives with the eFuse content reader; until then the preamble's
-// conflict check has nothing to read. Adding it is one call here.
 uint32_t CheckEfuseBeforeEeprom(IoRequest* context, Adapter* adapter) {
-  Report(context, DBG_TRACE, 0, "#%d eFuse item check before the EEPROM: not built yet\n",
-         adapter->NicIndex);
+  EfuseTable& efuse = context->Efuse;
+  efuse.EfuseLastEndByte = 0;  // the seek walks from the start of the main area
+  efuse.EfuseLastEndByte = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
+  InitEfuseItemTables(context);
+  // An EEPROM run never burns the eFuse to make its content readable.
+  if (const uint32_t code = SetEFuseTableFromNicWithoutRepair(context, adapter)) {
+    return code;
+  }
+  if (context->HwSuppLanCfgVer == 2) {
+    return RefuseConflictingLanItems(context, adapter);
+  }
   return 0;
 }
 
@@ -91,10 +138,26 @@ uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter) {
   if (const uint32_t code = WrPatchToEfuse(context, adapter)) {
     return code;
   }
-  ClearEepromConflictParaInEfuse(context, adapter);
-  const bool grew = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA) > start;
-  if (grew && versionMissing) {
-    return WriteEfuseVersionRecord(context, adapter);
+  // A failure leaves eFuse records that override what the EEPROM now holds: the run fails.
+  if (const uint32_t code = ClearEepromConflictParaInEfuse(context, adapter)) {
+    Report(context, DBG_INFO, kColorRed, "#%d Clear conflict parameter in Efuse Failed!!!\n",
+           adapter->NicIndex);
+    return code;
   }
   return 0;
+}
+
+uint32_t FinishEfuseSide(IoRequest* context, Adapter* adapter, uint32_t efuseStart,
+                         uint32_t result) {
+  const bool grew = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA) > efuseStart;
+  if (result == 0 && grew && !EfuseHoldsVersionRecord(context, adapter)) {
+    result = WriteEfuseVersionRecord(context, adapter);
+  }
+  if (context->Efuse.EfuseIoErr != 0) {
+    WrEfuseIoErrToNic(context, adapter);
+  }
+  if (grew) {
+    CountEfuseWritingNum(context, adapter);
+  }
+  return result;
 }

@@ -8,8 +8,10 @@
 
 #include "patch/run/io_request.h"
 
-// Preamble: parse the eFuse content and refuse a LAN configuration there that conflicts with
-// the EEPROM. Expects PLA configuration access enabled. 0 or a PgResult code.
+// Preamble: takes the end of the eFuse main area (EfuseLastEndByte), parses the eFuse content
+// without repairs and, on chips of LAN-configuration version 2, refuses LAN settings there
+// that conflict with the EEPROM. Expects PLA configuration access enabled. 0 or a PgResult
+// code.
 uint32_t CheckEfuseBeforeEeprom(IoRequest* context, Adapter* adapter);
 
 // True when the eFuse holds the EEPROM-type strap record PLA 0xDC26 = 0x01.
@@ -18,5 +20,12 @@ bool EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter);
 // After a successful EEPROM /w (unless /noefpat): the eFuse patch and the clearing of
 // conflicting eFuse settings. Expects PLA configuration access enabled. 0 or a PgResult code.
 uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter);
+
+// The eFuse's housekeeping at the end of an EEPROM run whose eFuse main area ended at
+// `efuseStart` before it: the version record when it grew and `result` is 0, the error
+// status, and one write-count bit when it grew. Expects PLA configuration access enabled.
+// Returns `result`, or the version record's failure.
+uint32_t FinishEfuseSide(IoRequest* context, Adapter* adapter, uint32_t efuseStart,
+                         uint32_t result);
 
 #endif  // PATCH_EEPROM_EEPROM_EFUSE_SIDE_H

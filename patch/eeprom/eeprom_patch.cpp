@@ -6,12 +6,12 @@
 #include "patch/autoload/record_space.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
+#include "patch/eeprom/eeprom_lan_clear.h"
 #include "patch/eeprom/eeprom_patch_table.h"
 #include "patch/eeprom/eeprom_record_writer.h"
 #include "patch/eeprom/eeprom_seek.h"
 #include "patch/eeprom/eeprom_stage.h"
 #include "patch/run/command_codes.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -153,8 +153,9 @@ uint32_t WrPatchToEeprom(IoRequest* context, Adapter* adapter) {
 uint32_t PatchEeprom(IoRequest* context, Adapter* adapter, bool clearLanConfig) {
   OpTrace trace(context, adapter, "PatchEeprom");
   if (clearLanConfig && context->LanCfgVal != 0) {
-    // The LAN clearing steps come with the parameter clearing of the EEPROM flow.
-    return ReportNotBuilt(context, adapter, "EEPROM LAN configuration clearing");
+    if (const uint32_t code = EepromClearLanCfg(context, adapter)) {
+      return code;
+    }
   }
   return WrPatchToEeprom(context, adapter);
 }

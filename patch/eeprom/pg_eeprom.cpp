@@ -14,7 +14,9 @@
 #include "patch/eeprom/eeprom_config.h"
 #include "patch/eeprom/eeprom_display.h"
 #include "patch/eeprom/eeprom_dump.h"
+#include "patch/eeprom/eeprom_efuse_compare.h"
 #include "patch/eeprom/eeprom_efuse_side.h"
+#include "patch/eeprom/eeprom_from_efuse.h"
 #include "patch/eeprom/eeprom_housekeeping.h"
 #include "patch/eeprom/eeprom_markers.h"
 #include "patch/eeprom/eeprom_patch.h"
@@ -23,6 +25,8 @@
 #include "patch/eeprom/eeprom_seek.h"
 #include "patch/eeprom/eeprom_type.h"
 #include "patch/eeprom/eeprom_type_patch.h"
+#include "patch/efuse/efuse_patch_table.h"
+#include "patch/efuse/efuse_writers.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -111,10 +115,24 @@ uint32_t ParseContent(IoRequest* context, Adapter* adapter) {
   });
 }
 
-// Steps 1-7 of the preamble: the eFuse side, with PLA configuration access around it.
+uint32_t InvalidCommandPatch(IoRequest* context, Adapter* adapter) {
+  if (context->HwSuppInvalidCmdPatch == 0) {
+    return 0;
+  }
+  const uint32_t code = WrEfuseInvalidCmdPatch(context, adapter);
+  if (code != 0) {
+    Report(context, DBG_INFO, kColorRed, "Efuse Patch Inv Fail!!!\n");
+  }
+  return code;
+}
+
+// Steps 3-6 of the preamble: the eFuse side, with PLA configuration access around it.
 uint32_t EfuseSteps(IoRequest* context, Adapter* adapter) {
   PLAConfigEnable(context, adapter);
   uint32_t code = CheckEfuseBeforeEeprom(context, adapter);
+  if (code == 0) {
+    code = InvalidCommandPatch(context, adapter);
+  }
   if (code == 0 && adapter->Family == FAMILY_3330 && context->Eeprom.EepromTypeGiven != 0) {
     code = PatchEepromType(context, adapter);
   }
@@ -145,8 +163,10 @@ uint32_t PrepareContent(IoRequest* context, Adapter* adapter, uint32_t& endBefor
   }
   if (context->Command == CMD_WRITE) {
     InitItemTable(EepromCfgItems(context->Eeprom));
-    if (const uint32_t code = SetEepromTableFromCfg(context, adapter)) {
-      return code;
+    const uint32_t read = context->Eeprom.FromEfuse != 0 ? SetEepromTableFromEfuse(context, adapter)
+                                                         : SetEepromTableFromCfg(context, adapter);
+    if (read != 0) {
+      return read;
     }
     if (const uint32_t code = SelectEepromPatches(context, adapter)) {
       return code;
@@ -194,20 +214,25 @@ uint32_t Housekeeping(IoRequest* context, Adapter* adapter, uint32_t endBefore) 
   return code;
 }
 
-// Epilogue steps 5-6: the eFuse follow-up and the CFG write-back of a successful /w.
-uint32_t AfterSuccess(IoRequest* context, Adapter* adapter) {
-  if (context->Command != CMD_WRITE) {
-    return 0;
-  }
+// Epilogue steps 5-6: the eFuse follow-up of a successful /w, the eFuse's housekeeping, and
+// the CFG write-back and patch registers of a successful /w. `efuseStart`: the end of the
+// eFuse main area before the run.
+uint32_t EfuseEpilogue(IoRequest* context, Adapter* adapter, uint32_t efuseStart, uint32_t code) {
+  const bool write = code == 0 && context->Command == CMD_WRITE;
   PLAConfigEnable(context, adapter);
-  uint32_t code = 0;
-  if (context->Flags.NoEfusePatch != 0) {
+  if (write && context->Flags.NoEfusePatch != 0) {
     Report(context, DBG_TRACE, 0, "#%d Not patch Efuse...\n", Nic(adapter));
-  } else {
+  } else if (write) {
     code = PatchEfuseAfterEepromWrite(context, adapter);
   }
-  if (code == 0 && context->Eeprom.FromEfuse == 0) {
-    code = UpdateCfgFile(context, adapter, EepromCfgItems(context->Eeprom));
+  code = FinishEfuseSide(context, adapter, efuseStart, code);
+  if (code == 0 && context->Command == CMD_WRITE) {
+    if (context->Eeprom.FromEfuse == 0) {
+      code = UpdateCfgFile(context, adapter, EepromCfgItems(context->Eeprom));
+    }
+    if (code == 0) {
+      code = WrPatchToRegister(context, adapter);
+    }
   }
   PLAConfigDisable(context, adapter);
   return code;
@@ -229,14 +254,20 @@ uint32_t Verdict(IoRequest* context, Adapter* adapter, uint32_t code) {
 
 }  // namespace
 
-uint32_t EepromProgramBytes(const IoRequest* context) {
+uint32_t EepromPatchBytes(const IoRequest* context) {
   const EepromTable& eeprom = context->Eeprom;
-  uint32_t bytes = kHeaderBytes;
+  uint32_t bytes = 0;
   for (size_t entry = 0; entry < eeprom.PatchSelected.size(); ++entry) {
     if (eeprom.PatchSelected[entry] != 0) {
       bytes += static_cast<uint32_t>(EepromPatchOf(entry, context->IcCode).bytes.size());
     }
   }
+  return bytes;
+}
+
+uint32_t EepromProgramBytes(const IoRequest* context) {
+  const EepromTable& eeprom = context->Eeprom;
+  uint32_t bytes = kHeaderBytes + EepromPatchBytes(context);
   const std::span<const ItemRow> rows = EepromItemRows();
   for (size_t i = 0; i < rows.size(); ++i) {
     const ConfigItem& item = eeprom.EepromCfgTable[i];
@@ -261,9 +292,11 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
     return E_PG_EEPROM_NOT_SUPPORT;
   }
   Report(context, DBG_INFO, 0, "--- Program EEPROM --- \n");
+  context->Efuse.EfusePatchTable = {};
   if (const uint32_t code = EfuseSteps(context, adapter)) {
     return code;
   }
+  const uint32_t efuseStart = context->Efuse.EfuseLastEndByte;
   EepromConfigEnable(context, adapter);
   ShowEepromType(context, adapter);
   ShowTail(context, adapter);
@@ -286,8 +319,9 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
   }
   const uint32_t kept = Housekeeping(context, adapter, endBefore);
   code = code != 0 ? code : kept;
-  if (code == 0) {
-    code = AfterSuccess(context, adapter);
+  if (code == 0 && context->Command == CMD_COMPARE_EFUSE_EEPROM) {
+    code = CompareEepromAndEfuse(context, adapter);
   }
+  code = EfuseEpilogue(context, adapter, efuseStart, code);
   return Verdict(context, adapter, code);
 }

@@ -20,4 +20,7 @@ uint32_t SetEepromOtpTable(IoRequest* context, Adapter* adapter);
 // every present item by its record cost.
 uint32_t EepromProgramBytes(const IoRequest* context);
 
+// Bytes of the selected patches alone.
+uint32_t EepromPatchBytes(const IoRequest* context);
+
 #endif  // PATCH_EEPROM_PG_EEPROM_H

@@ -11,6 +11,9 @@
 #include "patch/device/led.h"
 #include "patch/device/nic_mac_address.h"
 #include "patch/device/register_type.h"
+#include "patch/eeprom/eeprom_after_efuse.h"
+#include "patch/eeprom/eeprom_efuse_compare.h"
+#include "patch/eeprom/eeprom_type_patch.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_cfg_reader.h"
 #include "patch/efuse/efuse_cfg_writer.h"
@@ -19,6 +22,7 @@
 #include "patch/efuse/efuse_device_reader.h"
 #include "patch/efuse/efuse_display.h"
 #include "patch/efuse/efuse_dword_access.h"
+#include "patch/efuse/efuse_from_eeprom.h"
 #include "patch/efuse/efuse_housekeeping.h"
 #include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_lan_clear.h"
@@ -29,7 +33,6 @@
 #include "patch/efuse/efuse_seek.h"
 #include "patch/efuse/efuse_writers.h"
 #include "patch/run/command_codes.h"
-#include "patch/run/not_built.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -78,6 +81,7 @@ bool CustomerIds(IoRequest* context) {
 
 EfusePatchInputs PatchInputsFromCfg(IoRequest* context) {
   EfusePatchInputs inputs{};
+  inputs.eepromTypeStrapPending = context->Eeprom.EepromTypeStrapPending != 0;
   inputs.spiFlashEnabled = CfgOn(context, ItemId::SpiFlashEn);
   inputs.ecmFlowControl = CfgOn(context, ItemId::EcmFlowCtrl);
   inputs.noRemoteWakeup = CfgOn(context, ItemId::NoRemoteWakeup);
@@ -87,14 +91,14 @@ EfusePatchInputs PatchInputsFromCfg(IoRequest* context) {
   return inputs;
 }
 
-// The configuration to write: from the CFG file (the EEPROM's copy comes with the EEPROM
-// work), then the patches it needs.
+// The configuration to write: from the EEPROM's content (/effreep) or the CFG file, then the
+// patches it needs.
 uint32_t ReadConfiguration(IoRequest* context, Adapter* adapter) {
-  if (context->Flags.EfuseFromEeprom != 0) {
-    return ReportNotBuilt(context, adapter, "eFuse configuration from the EEPROM (/effreep)");
-  }
-  if (const uint32_t code = SetEFuseTableFromCfg(context, adapter)) {
-    return code;
+  const uint32_t read = context->Flags.EfuseFromEeprom != 0
+                            ? SetEFuseTableFromEeprom(context, adapter)
+                            : SetEFuseTableFromCfg(context, adapter);
+  if (read != 0) {
+    return read;
   }
   return SetEfusePatchTable(context, adapter, PatchInputsFromCfg(context));
 }
@@ -141,7 +145,9 @@ uint32_t PrepareContent(IoRequest* context, Adapter* adapter) {
   if (context->Command == CMD_WRITE) {
     if (adapter->Family == FAMILY_3330 && context->Flags.WrEepFss != 0 &&
         context->Eeprom.EepromTypeGiven != 0) {
-      return ReportNotBuilt(context, adapter, "EEPROM type strap patch");
+      if (const uint32_t code = PatchEepromType(context, adapter)) {
+        return code;
+      }
     }
     const uint32_t code =
         Sptool(context) ? SetSptoolPatches(context, adapter) : ReadConfiguration(context, adapter);
@@ -180,7 +186,7 @@ uint32_t UpdateCfgAfterWrite(IoRequest* context, Adapter* adapter) {
 // Step 10 for /w: the EEPROM follow-up, or the CFG write-back and the live registers.
 uint32_t AfterWrite(IoRequest* context, Adapter* adapter) {
   if (context->Eeprom.HwSuppEeprom > 0 && context->Eeprom.Present != 0) {
-    return ReportNotBuilt(context, adapter, "EEPROM follow-up of the eFuse write");
+    return EepromFollowUpAfterEfuseWrite(context, adapter);
   }
   PLAConfigEnable(context, adapter);
   uint32_t result = 0;
@@ -306,6 +312,9 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
   result = result != 0 ? result : kept;
   if (result == 0 && context->Command == CMD_WRITE) {
     result = AfterWrite(context, adapter);
+  }
+  if (result == 0 && context->Command == CMD_COMPARE_EFUSE_EEPROM) {
+    result = CompareEepromAndEfuse(context, adapter);
   }
   if (result == 0) {
     RequestRestart(context, wrote);

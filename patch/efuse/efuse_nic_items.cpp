@@ -2,6 +2,7 @@
 
 #include "patch/autoload/content_parser.h"
 #include "patch/autoload/record_kind.h"
+#include "patch/device/config_gates.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dump.h"
@@ -137,4 +138,21 @@ uint32_t SetEFuseTableFromNic(IoRequest* context, Adapter* adapter) {
   efuse.NicPgMinor = version.minor;
   efuse.NicCfgVersion = version.cfgVersion;
   return result;
+}
+
+uint32_t SetEFuseTableFromNicWithoutRepair(IoRequest* context, Adapter* adapter) {
+  uint32_t& recovery = context->Flags.Recovery;
+  const uint32_t saved = recovery;
+  recovery = 0;
+  const uint32_t code = SetEFuseTableFromNic(context, adapter);
+  recovery = saved;
+  return code;
+}
+
+uint32_t SetEfuseOtpTable(IoRequest* context, Adapter* adapter) {
+  PLAConfigEnable(context, adapter);
+  InitEfuseItemTables(context);
+  const uint32_t code = SetEFuseTableFromNicWithoutRepair(context, adapter);
+  PLAConfigDisable(context, adapter);
+  return code;
 }

@@ -211,7 +211,10 @@ bool ReadEngineDestination(IoRequest* context, Adapter* adapter, uint32_t& desti
 // Starts the read engine for `n` bytes at `address` into buffer word `index`: command 0 (read),
 // the length, the index (the rest of the 0xDF02 word as `destination` holds it), the address and
 // the start bit, 0xDF00 to 0xDF07 in one write whose last byte is the start. False on a failed
-// access.
+// access. Register by register (byte, byte, read-modify-write, dword, read-modify-write) the
+// same values take seven transfers instead of one for every 512 bytes read, which would make
+// reading the flash more than twice as slow; the engine still sees a complete set-up before
+// its start bit.
 bool StartReadEngine(IoRequest* context, Adapter* adapter, uint32_t address, uint32_t n,
                      uint32_t index, uint32_t destination) {
   const uint32_t word = (destination & ~kReadDestinationMask) | index;
@@ -373,6 +376,8 @@ uint32_t FlashWriteRegisterHW(IoRequest* context, Adapter* adapter,
     if (a != 0 || (b == 0 && context->Flash.FlashBufToggle == 0)) {
       which = 1;
     }
+    // From here the part may get work, even when the hand-over reports a failure.
+    context->Flash.FlashWriteUnsettled = 1;
     if (!HandOver(context, adapter, pair, which, descriptor, length)) {
       return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
     }
@@ -427,6 +432,10 @@ uint32_t ReadCompleteFlag(IoRequest* context, Adapter* adapter, bool hardware) {
     }
     if (a == expected && b == expected) {
       context->Flash.FlashBufToggle = 1;
+      if (hardware) {
+        // The command buffers read free only once the part is idle again.
+        context->Flash.FlashWriteUnsettled = 0;
+      }
       return 0;
     }
   }

@@ -142,8 +142,31 @@ uint32_t EndSequence(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
-// Programs the sector's pages. With `endSequence` its last page ends the write sequence;
-// without it the page batches run on into the next sector.
+// Ends a sector inside a write sequence that goes on: its pages handed over and the part idle
+// again, the controller left on for the next sector. (The software modes wait for the part after
+// every command already.)
+uint32_t DrainSector(IoRequest* context, Adapter* adapter) {
+  FlashTable& flash = context->Flash;
+  if (TransportOf(flash) != FlashTransport::kHardware) {
+    return 0;
+  }
+  uint32_t code = 0;
+  if (flash.FlashBatchCount != 0) {
+    code = FlushBatch(context, adapter, size_t{kFullPageDescriptorBytes} * flash.FlashBatchCount);
+  }
+  if (code == 0) {
+    code = ReadCompleteFlag(context, adapter, true);
+  }
+  if (code != 0) {
+    // As after a failed page: whatever comes next enables the controller again.
+    flash.FlashEnablePending = 1;
+  }
+  return code;
+}
+
+// Programs the sector's pages. With `endSequence` its last page ends the write sequence and
+// switches the controller off; without it the sector is drained and the controller stays on.
+// Either way the sector succeeds only once the part has done all of its pages.
 uint32_t WriteSectorPages(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
                           std::span<const uint8_t> data, bool endSequence) {
   const size_t fullPages = data.size() / kFlashPageBytes;
@@ -157,26 +180,34 @@ uint32_t WriteSectorPages(IoRequest* context, Adapter* adapter, uint32_t block, 
       return code;
     }
   }
-  if (rest == 0) {
-    return 0;
+  if (rest != 0) {
+    context->Flash.FlashLastPage = endSequence ? 1 : 0;
+    if (uint32_t code =
+            FlashWritePage(context, adapter, block, sector, static_cast<uint32_t>(fullPages),
+                           data.subspan(fullPages * kFlashPageBytes))) {
+      return code;
+    }
   }
-  context->Flash.FlashLastPage = endSequence ? 1 : 0;
-  return FlashWritePage(context, adapter, block, sector, static_cast<uint32_t>(fullPages),
-                        data.subspan(fullPages * kFlashPageBytes));
+  return endSequence ? 0 : DrainSector(context, adapter);
 }
 
 uint32_t WriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,
                      std::span<const uint8_t> data, bool endSequence);
 
-// Each sector is a write sequence of its own, also in block mode: a sector reports success
-// only once its pages have been handed over and the controller has drained, so a hand-over that
-// fails later can never take an earlier sector's pages with it.
+// In block mode the block's sectors share one write sequence: the controller is switched on
+// before the first page and off after the last one, not around every sector, so the part is not
+// left idle while the interface is set up again. Each sector still ends with its pages handed
+// over and done (the command buffers drained), so a sector never counts as written while
+// any of its pages could still be lost. (In sector mode each sector stays a sequence of its
+// own, as its retry erases just that sector.)
 uint32_t WriteBlockSectors(IoRequest* context, Adapter* adapter, uint32_t block,
                            std::span<const uint8_t> data) {
+  const bool blockSequence = context->Flash.FlashBlockUnit != 0;
   for (size_t done = 0, sector = 0; done < data.size(); done += kFlashSectorBytes, ++sector) {
     const size_t length = std::min<size_t>(kFlashSectorBytes, data.size() - done);
+    const bool last = !blockSequence || done + length == data.size();
     if (uint32_t code = WriteSector(context, adapter, block, static_cast<uint32_t>(sector),
-                                    data.subspan(done, length), true)) {
+                                    data.subspan(done, length), last)) {
       return code;
     }
   }

@@ -176,11 +176,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PageBatch,
                                            BatchCase{"OnePage", 256, {268}}),
                          [](const auto& info) { return info.param.name; });
 
-// In block mode a block is one write sequence: the batches run on across its sectors (256
-// pages: seventeen full batches and the last page) instead of draining at each sector's end.
-// A sector's pages are handed over and drained before the next sector starts, also in block
-// mode: a later failed hand-over must not lose pages of a sector already counted as written.
-TEST(PageBatch, EachSectorIsOneSequenceInBlockMode) {
+// A sector's pages are handed over whole before the next sector starts, also in block mode
+// (fifteen pages, then the sixteenth alone): a later failed hand-over must not lose pages of a
+// sector already counted as written.
+TEST(PageBatch, EachSectorIsHandedOverWholeInBlockMode) {
   FlashNic nic("chip=KVL3330BvA");
   nic.Identify();
   nic.context().Flash.FlashBlockUnit = 1;
@@ -197,5 +196,106 @@ TEST(PageBatch, EachSectorIsOneSequenceInBlockMode) {
   EXPECT_EQ(HandOvers(nic.Log()), expected);
   EXPECT_EQ(nic.FlashBytes(65536, data.size()), data);
 }
+
+}  // namespace
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// In block mode the controller is switched on once for the block and off after it, while every
+// sector still waits for its pages to be done before the next sector's first hand-over.
+TEST(PageBatch, ABlockKeepsTheControllerOnAndDrainsEverySector) {
+  FlashNic nic("chip=KVL3330BvA");
+  nic.Identify();
+  nic.context().Flash.FlashBlockUnit = 1;
+  const std::vector<uint8_t> data = Pattern(65536, 9);
+  nic.context().DbgMsgLevel |= DBG_TRACE;
+  {
+    StdoutCapture quiet;
+    ASSERT_EQ(FlashWriteBlock(&nic.context(), &nic.adapter(), 2, data), 0u);
+  }
+  const std::string log = nic.Log();
+  EXPECT_EQ(Occurrences(log, "#0 FlashConfigEnable...\n"), 1u);
+  EXPECT_EQ(Occurrences(log, "#0 FlashConfigDisable...\n"), 1u);
+  // Each sector's second hand-over (its sixteenth page) is followed by the wait for the
+  // buffers before anything of the next sector goes out.
+  size_t at = 0;
+  for (int sector = 0; sector < 16; ++sector) {
+    at = log.find("#0 FlashWriteRegisterHW ====>", at);
+    at = log.find("#0 FlashWriteRegisterHW ====>", at + 1);
+    const size_t drained = log.find("#0 ReadCompleteFlag ====>", at);
+    const size_t next = log.find("#0 FlashWriteRegisterHW ====>", at + 1);
+    ASSERT_NE(drained, std::string::npos) << "sector " << sector;
+    EXPECT_LT(drained, next) << "sector " << sector;
+    at = drained;
+  }
+  EXPECT_EQ(nic.FlashBytes(2 * 65536, data.size()), data);
+  EXPECT_EQ(nic.ProtocolErrors(), 0u);
+}
+
+struct SettleCase {
+  const char* name;
+  FlashTransport transport;
+};
+
+void PrintTo(const SettleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReadAfterWrite : public ::testing::TestWithParam<SettleCase> {};
+class ReadAfterLostStatus : public ::testing::TestWithParam<SettleCase> {};
+
+// An erase whose hand-over reports a failure may still have reached the part. The next read
+// waits until the part is done: a busy part ignores the read command, and its silence would
+// read as zeros, the very bytes an image may hold there.
+TEST_P(ReadAfterLostStatus, AReadWaitsForAnEraseWhoseStatusWasLost) {
+  FlashNic nic("chip=KVL3330BvA", GetParam().transport);
+  nic.Identify();
+  nic.SetFlashBytes(65536, std::vector<uint8_t>(65536, 0x00));
+  nic.AddFault("flash-status-lost,count=ever");
+  {
+    StdoutCapture quiet;
+    EXPECT_NE(FlashEraseBlock(&nic.context(), &nic.adapter(), 1), 0u);
+  }
+  ASSERT_EQ(nic.FlashBytes(65536, 65536), std::vector<uint8_t>(65536, 0xFF))
+      << "the erase did not reach the part";
+  std::vector<uint8_t> read(65536, 0x5A);
+  ASSERT_EQ(FlashReadBlock(&nic.context(), &nic.adapter(), 1, read), 0u);
+  EXPECT_EQ(read, std::vector<uint8_t>(65536, 0xFF));
+}
+
+// A part that never finishes makes the read fail rather than bring back what a busy part says.
+TEST_P(ReadAfterWrite, AReadBehindAPartThatStaysBusyFails) {
+  FlashNic nic("chip=KVL3330BvA", GetParam().transport);
+  nic.Identify();
+  nic.SetFlashBytes(4096, std::vector<uint8_t>(4096, 0x00));
+  nic.AddFault("flash-busy");
+  {
+    StdoutCapture quiet;
+    EXPECT_NE(FlashEraseSector(&nic.context(), &nic.adapter(), 1), 0u);
+    std::vector<uint8_t> read(4096, 0x5A);
+    EXPECT_EQ(FlashReadSector(&nic.context(), &nic.adapter(), 0, 1, read), E_PG_FLASH_READ_FAIL);
+  }
+}
+
+// (In the legacy mode a lost status on the pins is a register write the access retries; the
+// erase then waits for the part as usual.)
+INSTANTIATE_TEST_SUITE_P(BufferModes, ReadAfterLostStatus,
+                         ::testing::Values(SettleCase{"Hardware", FlashTransport::kHardware},
+                                           SettleCase{"Waveform", FlashTransport::kWaveform}),
+                         [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadAfterWrite,
+                         ::testing::Values(SettleCase{"Hardware", FlashTransport::kHardware},
+                                           SettleCase{"Waveform", FlashTransport::kWaveform},
+                                           SettleCase{"BitBang", FlashTransport::kBitBang}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The wait of a read behind an unfinished write: as long as the longest erase may take.
+constexpr SpiBusyLimit kSettleBusy{1, 60000, E_PG_FLASH_READ_FAIL};
+
 uint32_t SendDescriptor(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
   uint8_t descriptor[kEraseDescriptorBytes] = {};
   if (command.withAddress) {
@@ -40,6 +43,7 @@ uint32_t SendWaveform(IoRequest* context, Adapter* adapter, std::span<const uint
 uint32_t SendSoftware(IoRequest* context, Adapter* adapter, const SpiWrite& command,
                       bool writeEnable) {
   const bool waveform = TransportOf(context->Flash) == FlashTransport::kWaveform;
+  context->Flash.FlashWriteUnsettled = 1;
   std::vector<uint8_t> signals;
   if (writeEnable) {
     FlashChipSelect(context, adapter, kFlashSelect, waveform, signals);
@@ -88,6 +92,7 @@ uint32_t WaitSpiWrite(IoRequest* context, Adapter* adapter, const SpiBusyLimit& 
       return limit.failure;
     }
     if ((status & kSpiStatusBusy) == 0) {
+      context->Flash.FlashWriteUnsettled = 0;
       return 0;
     }
     DeviceWait(context, limit.pauseMs);
@@ -98,6 +103,11 @@ uint32_t WaitSpiWrite(IoRequest* context, Adapter* adapter, const SpiBusyLimit& 
 
 uint32_t SpiRead(IoRequest* context, Adapter* adapter, uint32_t address,
                  std::span<uint8_t> destination) {
+  // A part still programming or erasing ignores the read command: what came back would be no
+  // data at all, and could even match what a check expects.
+  if (context->Flash.FlashWriteUnsettled != 0 && WaitSpiWrite(context, adapter, kSettleBusy) != 0) {
+    return E_PG_FLASH_READ_FAIL;
+  }
   if (TransportOf(context->Flash) != FlashTransport::kBitBang) {
     return FlashReadRange(context, adapter, address, destination);
   }

@@ -43,6 +43,9 @@ struct FlashTable {
   uint32_t LegacyWaveformGiven;  // /legacywf
   std::array<uint8_t, kFlashPageBatchBytes> FlashPageBatch;
   uint8_t FlashBatchCount;
+  // A program or erase was handed to the part and not yet seen done: a read must wait for the
+  // part first (a busy part ignores the read command, and the read would bring no data).
+  int32_t FlashWriteUnsettled;
   // Configuration items of the DASH chip: what the adapter holds, what the run writes.
   FlashItemList FlashNicItems;
   FlashItemList FlashCfgItems;

@@ -1,5 +1,5 @@
 // What a script reads from patch64: the exit code and the result record of runs whose adapter
-// was refused, failed, hit work not built yet, or ran a register command, through the real
+// was refused, failed, or ran a register command, through the real
 // patch64 on kvsim stations.
 #include <gtest/gtest.h>
 
@@ -71,12 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExitCodes, ::testing::Values(
     ExitCase{"RefusedAdapter", {"chip=KVL3330vC,tested=foreign"}, "",
              {"/log", "/efuse", "/w"}, 12, "\n#00 Result = 0x0C",
              "Default Efuse Format Mismatch... !!!\n"},
-    ExitCase{"WorkNotBuiltYet", {"chip=KVL3330vA"}, "",
-             {"/log", "/efuse", "/w", "/effreep"}, 255, "\n#00 Result = 0xFF",
-             "(/effreep) is not built yet"},
+    ExitCase{"CopyFromAMissingEeprom", {"chip=KVL3330vA"}, "",
+             {"/log", "/efuse", "/w", "/effreep", "/dbgmsg", "10"}, 103, "\n#00 Result = 0x67",
+             "EEPROM does not exist!!!\n"},
     ExitCase{"FirstFailingAdapterOfAll", {"chip=KVL3330vA", "chip=KVL3330vC,tested=foreign"}, "",
-             {"/log", "/efuse", "/w", "/effreep", "/all"}, 255,
-             "\n#00 Result = 0xFF\n#01 Result = 0x0C", "Current select card #1"},
+             {"/log", "/efuse", "/w", "/effreep", "/all"}, 103,
+             "\n#00 Result = 0x67\n#01 Result = 0x0C", "Current select card #1"},
     ExitCase{"FlowRefusedByTheChip", {"chip=KVL3320BPU"}, "",
              {"/log", "/flash", "/wr", "image.iso", "/#", "0"}, 17, "\n#00 Result = 0x11",
              "PG Flash is not supported in this chip!!!\n"},
