@@ -147,8 +147,9 @@ const Flow kFlows[] = {
      {kEepromCfg},
      kEepromCfg,
      kCiCasesFastFlow,
-     // The write counter's word never takes the write.
-     {"eeprom-lost,word=7F-7F,count=4"}},
+     // The write counter's word never takes the write; a failed read in the eFuse patch
+     // selection's presence checks.
+     {"eeprom-lost,word=7F-7F,count=4", "transfer,dir=write,at=838,count=1,lost=status"}},
     {"EepromClearParameter",
      kEepromSpec,
      {"/eeprom", "/clrpara", "2", "/93c56", "/#", "0", "/log"},
