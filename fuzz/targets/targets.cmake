@@ -52,6 +52,28 @@ kv_fuzz_target(cfg_reader_fuzz SOURCES
   platform/console.cpp
   # The register reads of the derivation steps go to the emulated adapters.
   ${KV_EMULATOR_SOURCES})
+kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
+  patch/efuse/efuse_cfg_reader.cpp patch/efuse/efuse_items.cpp patch/efuse/efuse_lan_clear.cpp
+  patch/efuse/efuse_clear_para.cpp patch/efuse/efuse_presence.cpp patch/efuse/efuse_access.cpp
+  patch/efuse/efuse_dword_access.cpp patch/efuse/efuse_seek.cpp patch/efuse/efuse_writers.cpp
+  patch/efuse/efuse_codec.cpp patch/efuse/efuse_device_reader.cpp patch/efuse/efuse_poll.cpp
+  patch/efuse/efuse_program_enable.cpp patch/efuse/efuse_record_write.cpp
+  patch/autoload/content_seek.cpp patch/autoload/content_walk.cpp patch/device/register_change.cpp
+  patch/autoload/clear_para_kinds.cpp patch/autoload/record_kind.cpp
+  patch/autoload/record_layout.cpp
+  patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
+  patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
+  patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
+  patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
+  patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
+  patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
+  patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
+  patch/adapter/lan_cfg_check.cpp patch/adapter/register_map_table.cpp
+  patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
+  patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
+  patch/device/transfer_trace.cpp patch/run/io_request.cpp patch/run/print.cpp
+  platform/console.cpp
+  ${KV_EMULATOR_SOURCES})
 kv_fuzz_target(mac_text_fuzz SOURCES
   patch/autoload/mac_sources.cpp patch/autoload/efuse_map_records.cpp
   patch/autoload/map_text.cpp patch/autoload/record_kind.cpp patch/autoload/record_layout.cpp

@@ -14,17 +14,47 @@ constexpr uint32_t kWriteAttempts = 4;
 
 enum PollOutcome : uint8_t { POLL_DONE = 0, POLL_READ_FAILED = 1, POLL_TIMED_OUT = 2 };
 
-PollOutcome PollCommand(IoRequest* context, Adapter* adapter, uint32_t busyBit) {
+PollOutcome Poll(IoRequest* context, Adapter* adapter, uint32_t busyBits) {
   for (uint32_t reads = 0; reads < kEepromPollReads; ++reads) {
     uint32_t value = 0;
     if (ReadRegDword(context, adapter, REG_PLA, kEepromCommand, value) == 0) {
       return POLL_READ_FAILED;
     }
-    if ((value & busyBit) == 0) {
+    if ((value & busyBits) == 0) {
       return POLL_DONE;
     }
   }
   return POLL_TIMED_OUT;
+}
+
+// The wait for a command; one not seen finished is left unsettled.
+PollOutcome PollCommand(IoRequest* context, Adapter* adapter, uint32_t busyBit) {
+  const PollOutcome outcome = Poll(context, adapter, busyBit);
+  context->Eeprom.CommandUnsettled = outcome == POLL_DONE ? 0 : 1;
+  return outcome;
+}
+
+// Before a command: an unsettled one must be seen finished first. 0 or `code`.
+uint32_t CommandIdle(IoRequest* context, Adapter* adapter, uint32_t code) {
+  if (context->Eeprom.CommandUnsettled == 0) {
+    return 0;
+  }
+  if (context->DeviceLost != 0 ||
+      Poll(context, adapter, kEepromReadRequest | kEepromWriteRequest) != POLL_DONE) {
+    return code;
+  }
+  context->Eeprom.CommandUnsettled = 0;
+  return 0;
+}
+
+// A command transfer that failed may still have reached the controller with only its status
+// lost.
+uint32_t SendCommand(IoRequest* context, Adapter* adapter, uint32_t command) {
+  const uint32_t status = WriteRegDword(context, adapter, REG_PLA, kEepromCommand, command);
+  if (status == 0) {
+    context->Eeprom.CommandUnsettled = 1;
+  }
+  return status;
 }
 
 uint32_t ReadCommand(uint16_t word) {
@@ -34,7 +64,8 @@ uint32_t ReadCommand(uint16_t word) {
 // One read command of `word`; `timedOut` is the text of a busy bit that never clears.
 uint32_t ReadWord(IoRequest* context, Adapter* adapter, uint16_t word, const char* timedOut,
                   uint16_t& value) {
-  if (WriteRegDword(context, adapter, REG_PLA, kEepromCommand, ReadCommand(word)) == 0) {
+  if (CommandIdle(context, adapter, E_PG_EEPROM_READ_FAIL) != 0 ||
+      SendCommand(context, adapter, ReadCommand(word)) == 0) {
     return E_PG_EEPROM_READ_FAIL;
   }
   const PollOutcome outcome = PollCommand(context, adapter, kEepromReadRequest);
@@ -52,7 +83,10 @@ uint32_t ReadWord(IoRequest* context, Adapter* adapter, uint16_t word, const cha
 // One write command and its wait.
 uint32_t WriteWordOnce(IoRequest* context, Adapter* adapter, uint16_t word, uint16_t value) {
   const uint32_t command = kEepromWriteRequest | (static_cast<uint32_t>(word & 0xFF) << 16) | value;
-  if (WriteRegDword(context, adapter, REG_PLA, kEepromCommand, command) == 0) {
+  if (const uint32_t code = CommandIdle(context, adapter, E_PG_EEPROM_WRITE)) {
+    return code;
+  }
+  if (SendCommand(context, adapter, command) == 0) {
     Report(context, DBG_INFO, kColorRed, "Eeprom write short fail 1, reg = %x!!!\n", word);
     return E_PG_EEPROM_WRITE;
   }
@@ -149,5 +183,13 @@ uint32_t EepromEraseUshort(IoRequest* context, Adapter* adapter, uint16_t word) 
 EepromByteReader EepromDeviceReader(IoRequest* context, Adapter* adapter) {
   return [context, adapter](uint16_t offset, uint8_t& value) {
     return EepromRead(context, adapter, offset, value);
+  };
+}
+
+EepromByteReader EepromCheckedReader(IoRequest* context, Adapter* adapter, uint32_t& failed) {
+  return [context, adapter, &failed](uint16_t offset, uint8_t& value) {
+    const uint32_t code = EepromRead(context, adapter, offset, value);
+    failed = failed != 0 ? failed : code;
+    return code;
   };
 }

@@ -27,6 +27,10 @@ uint32_t EepromEraseUshort(IoRequest* context, Adapter* adapter, uint16_t word);
 // Byte reads from the EEPROM for the content seek.
 EepromByteReader EepromDeviceReader(IoRequest* context, Adapter* adapter);
 
+// The same, keeping the first failing read's code in `failed` (which must outlive the reader):
+// a seek answers a failed read like content without an end, so its caller looks here.
+EepromByteReader EepromCheckedReader(IoRequest* context, Adapter* adapter, uint32_t& failed);
+
 // Marks the EEPROM access lost when a failure met a lost adapter; returns `code`.
 uint32_t EepromFailure(IoRequest* context, uint32_t code);
 

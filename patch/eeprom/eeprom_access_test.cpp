@@ -128,4 +128,27 @@ TEST(EepromAccess, FailureOnALostAdapterMarksTheAccessLost) {
   EXPECT_EQ(EepromEraseUshort(nic.context(), nic.adapter(), 3), E_PG_EEPROM_ERASE_FAIL);
 }
 
+// A read whose wait could not see the command finish leaves it running in the controller,
+// which ignores a command written meanwhile: the next read must wait for it, never take the
+// old command's word for its own.
+TEST(EepromReadUshort, AReadAfterAnUnfinishedOneGetsItsOwnWord) {
+  EepromNic nic(k93C56);
+  nic.UseType(EEPROM_93C56, 256);
+  nic.FillPattern();
+  uint32_t first = 0;
+  uint32_t second = 0;
+  uint16_t word = 0;
+  {
+    StdoutCapture console;
+    EepromConfigEnable(nic.context(), nic.adapter());
+    nic.AddFault("transfer,dir=read,space=pla,addr=DC80,count=5");
+    first = EepromReadUshort(nic.context(), nic.adapter(), 0x10, word);
+    second = EepromReadUshort(nic.context(), nic.adapter(), 0x23, word);
+    EepromConfigDisable(nic.context(), nic.adapter());
+  }
+  EXPECT_NE(first, 0u) << "its wait fails";
+  ASSERT_EQ(second, 0u) << nic.Log();
+  EXPECT_EQ(word, nic.Word(0x23));
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "patch/device/nic_mac_address.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_cfg_writer.h"
+#include "patch/eeprom/eeprom_clear_para.h"
+#include "patch/eeprom/eeprom_compat.h"
 #include "patch/eeprom/eeprom_display.h"
 #include "patch/eeprom/eeprom_dump.h"
 #include "patch/eeprom/eeprom_erase.h"
@@ -235,6 +237,16 @@ uint32_t DumpCommand(IoRequest* context, Adapter* adapter) {
   return code;
 }
 
+// The walk reads the content from the shadow, so a failed read shows here, never as a clear
+// that found nothing.
+uint32_t ClearParaCommand(IoRequest* context, Adapter* adapter) {
+  if (DumpEeprom(context, adapter, false, true) != 0 ||
+      ClearEepromPara(context, adapter, context->Values.ClrParaMask) != 0) {
+    return E_PG_EEPROM_CLEAR_PARA;
+  }
+  return 0;
+}
+
 uint32_t Unsupported(IoRequest* context) {
   Report(context, DBG_INFO, 0, "Not-Supported Command in EEPROM Mode.\n");
   Report(context, DBG_INFO, 0, "Please Type \"/h\" for more information.\n");
@@ -311,9 +323,9 @@ uint32_t RunEepromCommand(IoRequest* context, Adapter* adapter, uint32_t& endBef
     case CMD_VIEW_MAC:
       return ViewCommand(context, true);
     case CMD_CLEAR_PARA:
-      return ReportNotBuilt(context, adapter, "EEPROM parameter clearing");
+      return ClearParaCommand(context, adapter);
     case CMD_COMPAT:
-      return ReportNotBuilt(context, adapter, "EEPROM compatibility patch");
+      return EepromCompatPatchCommand(context, adapter, endBefore);
     default:
       return Unsupported(context);
   }

@@ -73,12 +73,18 @@ uint32_t CheckNICEepromContent(IoRequest* context, Adapter* adapter, uint32_t en
 uint32_t WritePGVersionToEeprom(IoRequest* context, Adapter* adapter) {
   OpTrace trace(context, adapter, "WritePGVersionToEeprom");
   const int index = static_cast<int>(adapter->NicIndex);
-  const EepromByteReader read = EepromDeviceReader(context, adapter);
+  // A read failing in either seek would pass for a part without the record or without room.
+  uint32_t failed = 0;
+  const EepromByteReader read = EepromCheckedReader(context, adapter, failed);
   const uint32_t end = EepromEndOfContent(context, adapter, read);
   const uint16_t versionRegister = context->RegMap[REGMAP_VERSION_INFO];
   const uint32_t held = EepromSeekGphyUphyAndEndOfOtp(
       context, adapter, RecordKind::PlaAccess, versionRegister, kVersionRecordData.data(),
       static_cast<uint8_t>(kVersionRecordDataBytes), context->Eeprom.EepromSkipByte, read);
+  if (failed != 0) {
+    Report(context, DBG_INFO, kColorRed, "#%d Write EEPROM PG version Fail.\n", index);
+    return failed;
+  }
   if (held < end) {
     return 0;
   }

@@ -20,35 +20,11 @@ namespace {
 // Every record kind a patch may hold.
 constexpr uint8_t kAllKinds = 2;
 
-enum class Held : uint8_t { kNo, kSame, kNoRoom };
-
 EepromByteReader ImageReader(const IoRequest* context) {
   return [context](uint16_t offset, uint8_t& value) {
     value = context->Eeprom.EepromImage[offset];
     return 0u;
   };
-}
-
-// Whether the content read into EepromImage holds `bytes`, found by their first record.
-Held HeldInContent(IoRequest* context, Adapter* adapter, std::span<const uint8_t> bytes) {
-  const EepromTable& eeprom = context->Eeprom;
-  const std::optional<DecodedRecord> first = DecodeRecord(bytes, kAllKinds);
-  if (!first) {
-    return Held::kNo;
-  }
-  const EepromByteReader read = ImageReader(context);
-  const uint32_t end = EepromEndOfContent(context, adapter, read);
-  const uint32_t at =
-      EepromSeekGphyUphyAndEndOfOtp(context, adapter, first->kind, first->address, nullptr,
-                                    first->dataLength, eeprom.EepromSkipByte, read);
-  if (at >= end) {
-    return Held::kNo;
-  }
-  if (at + bytes.size() > eeprom.EepromLimit) {
-    return Held::kNoRoom;
-  }
-  const auto held = eeprom.EepromImage.begin() + at;
-  return std::equal(bytes.begin(), bytes.end(), held) ? Held::kSame : Held::kNo;
 }
 
 // Chooses `entry`, unless an eFuse run finds it in the content already. `noRoom`: the text
@@ -100,6 +76,27 @@ uint32_t WriteSingleRecord(IoRequest* context, Adapter* adapter, const EepromPat
 }
 
 }  // namespace
+
+Held HeldInContent(IoRequest* context, Adapter* adapter, std::span<const uint8_t> bytes) {
+  const EepromTable& eeprom = context->Eeprom;
+  const std::optional<DecodedRecord> first = DecodeRecord(bytes, kAllKinds);
+  if (!first) {
+    return Held::kNo;
+  }
+  const EepromByteReader read = ImageReader(context);
+  const uint32_t end = EepromEndOfContent(context, adapter, read);
+  const uint32_t at =
+      EepromSeekGphyUphyAndEndOfOtp(context, adapter, first->kind, first->address, nullptr,
+                                    first->dataLength, eeprom.EepromSkipByte, read);
+  if (at >= end) {
+    return Held::kNo;
+  }
+  if (at + bytes.size() > eeprom.EepromLimit) {
+    return Held::kNoRoom;
+  }
+  const auto held = eeprom.EepromImage.begin() + at;
+  return std::equal(bytes.begin(), bytes.end(), held) ? Held::kSame : Held::kNo;
+}
 
 uint32_t SelectEepromPatches(IoRequest* context, Adapter* adapter) {
   OpTrace trace(context, adapter, "SelectEepromPatches");

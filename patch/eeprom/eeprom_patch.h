@@ -4,8 +4,15 @@
 #define PATCH_EEPROM_EEPROM_PATCH_H
 
 #include <cstdint>
+#include <span>
 
 #include "patch/run/io_request.h"
+
+// Whether the content read into EepromImage holds a record sequence, found by its first
+// record: kSame when every byte of it is there, kNoRoom when its first record sits too close
+// to the limit for the whole sequence, kNo otherwise.
+enum class Held : uint8_t { kNo, kSame, kNoRoom };
+Held HeldInContent(IoRequest* context, Adapter* adapter, std::span<const uint8_t> bytes);
 
 // After the CFG has been read: marks the entries the chip needs in PatchSelected (cleared
 // first). For an eFuse run, a sequence the EEPROM content (EepromImage) already holds is not

@@ -29,4 +29,9 @@ std::span<const EepromPatch> EepromPatches();
 // and 74 bytes elsewhere.
 const EepromPatch& EepromPatchOf(size_t entry, int32_t icCode);
 
+// The compatibility patch of /compat, a record sequence appended whole; its first record is
+// the USB 0xF800 record that tells whether the content holds it already.
+inline constexpr size_t kCompatPatchBytes = 179;
+std::span<const uint8_t> EepromCompatPatch();
+
 #endif  // PATCH_EEPROM_EEPROM_PATCH_TABLE_H

@@ -99,4 +99,17 @@ TEST(EepromPatchTable, SequencesCarryTheirSettings) {
   EXPECT_EQ(std::vector<uint8_t>(cfcc.begin() + 3, cfcc.end()), (std::vector<uint8_t>{0xA9, 0x45}));
 }
 
+// The compatibility sequence: patch code from 0xF800, its breakpoint enable, the mailbox writes
+// and the flash-interface flags, as one list of register records.
+TEST(EepromPatchTable, CompatSequenceIsItsRecordsInOrder) {
+  const std::span<const uint8_t> compat = EepromCompatPatch();
+  EXPECT_EQ(compat.size(), kCompatPatchBytes);
+  EXPECT_EQ(Records(compat),
+            (std::vector<std::string>{"USB F800/32", "USB F820/32", "USB F840/32", "USB F860/16",
+                                      "USB FC26/2", "PLA EA08/7", "PLA EA08/7", "PLA EA08/7",
+                                      "PLA D390/2", "PLA D390/2", "PLA D390/2", "PLA D390/2"}));
+  EXPECT_EQ(std::vector<uint8_t>(compat.end() - 2, compat.end()), (std::vector<uint8_t>{0, 0}))
+      << "the flash-interface flags end cleared";
+}
+
 }  // namespace

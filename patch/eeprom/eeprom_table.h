@@ -30,6 +30,10 @@ struct EepromTable {
   std::array<ConfigItem, kEepromItemCount> EepromNicTable;  // items found in the content
   std::array<ConfigItem, kEepromItemCount> EepromCfgTable;  // items to be written
   int32_t EepromType;
+  // Set while a command the controller may still be running was left behind (its wait or its
+  // transfer failed): the next command waits for it first, since the controller ignores a
+  // command written while one runs and its reply would be the old command's.
+  uint32_t CommandUnsettled;
   uint8_t WriteAttempt;
   uint32_t EepromIoErr;
   int32_t EepromGivenSize;  // /eepsize

@@ -91,8 +91,13 @@ int Nic(const Adapter* adapter) {
   return static_cast<int>(adapter->NicIndex);
 }
 
-uint32_t EndOfContent(IoRequest* context, Adapter* adapter) {
-  return EepromEndOfContent(context, adapter, EepromDeviceReader(context, adapter));
+// The end of the used content. A read that fails inside the seek makes it answer EepromSize,
+// which would pass for a part full to the end and move the end the epilogue compares with:
+// the failure is returned instead (`end` is then EepromSize).
+uint32_t EndOfContent(IoRequest* context, Adapter* adapter, uint32_t& end) {
+  uint32_t failed = 0;
+  end = EepromEndOfContent(context, adapter, EepromCheckedReader(context, adapter, failed));
+  return failed;
 }
 
 // Commands that work on the raw bytes and need no parse of the content first.
@@ -167,7 +172,9 @@ uint32_t PrepareContent(IoRequest* context, Adapter* adapter, uint32_t& endBefor
       return code;
     }
   }
-  endBefore = EndOfContent(context, adapter);
+  if (const uint32_t code = EndOfContent(context, adapter, endBefore)) {
+    return code;
+  }
   if (const uint32_t code = CheckNICEepromContent(context, adapter, endBefore)) {
     context->Eeprom.EepromIoErr |= EEPROM_IO_ERR_PRE_READ;
     return code;
@@ -180,19 +187,31 @@ bool VersionRecordAfter(uint32_t command, uint32_t endBefore, uint32_t endAfter)
   return command == CMD_NODE_ID || endAfter > endBefore;
 }
 
-// Epilogue steps 1-4: write counter, remaining bytes, error status; the interface closes.
-void Housekeeping(IoRequest* context, Adapter* adapter, uint32_t endBefore) {
-  const uint32_t endAfter = EndOfContent(context, adapter);
-  if (endAfter > endBefore) {
-    CountEepromWritingNum(context, adapter);
+// Epilogue steps 1-4: write counter, remaining bytes, error status; the interface closes. A
+// counter or status write the part did not take is a failure: the run is not done as asked.
+uint32_t Housekeeping(IoRequest* context, Adapter* adapter, uint32_t endBefore) {
+  uint32_t endAfter = 0;
+  uint32_t code = EndOfContent(context, adapter, endAfter);
+  if (code == 0) {
+    if (endAfter > endBefore) {
+      code = CountEepromWritingNum(context, adapter);
+      if (code != 0) {
+        Report(context, DBG_INFO, kColorRed, "#%d Update EEPROM write count Fail.\n", Nic(adapter));
+      }
+    }
+    const uint32_t limit = context->Eeprom.EepromLimit;
+    Report(context, DBG_INFO, 0, "EEPROM Remain %d Bytes!!!\n",
+           static_cast<int>(limit) - static_cast<int>(endAfter));
   }
-  const uint32_t limit = context->Eeprom.EepromLimit;
-  Report(context, DBG_INFO, 0, "EEPROM Remain %d Bytes!!!\n",
-         static_cast<int>(limit) - static_cast<int>(endAfter));
   if (context->Eeprom.EepromIoErr != 0) {
-    WrEepromIoErrToNic(context, adapter);
+    const uint32_t status = WrEepromIoErrToNic(context, adapter);
+    if (status != 0) {
+      Report(context, DBG_INFO, kColorRed, "#%d Update EEPROM error status Fail.\n", Nic(adapter));
+      code = code != 0 ? code : status;
+    }
   }
   EepromConfigDisable(context, adapter);
+  return code;
 }
 
 // Epilogue steps 5-6: the eFuse follow-up of a successful /w, the eFuse's housekeeping, and
@@ -281,21 +300,25 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
   EepromConfigEnable(context, adapter);
   ShowEepromType(context, adapter);
   ShowTail(context, adapter);
-  uint32_t endBefore = EndOfContent(context, adapter);
-  uint32_t code = 0;
-  if (!RawCommand(context->Command)) {
+  uint32_t endBefore = 0;
+  uint32_t code = EndOfContent(context, adapter, endBefore);
+  if (code == 0 && !RawCommand(context->Command)) {
     code = PrepareContent(context, adapter, endBefore);
   }
   eeprom.EndBefore = static_cast<uint16_t>(endBefore);
   if (code == 0) {
     code = RunEepromCommand(context, adapter, endBefore);
   }
-  if (code == 0 &&
-      VersionRecordAfter(context->Command, endBefore, EndOfContent(context, adapter)) &&
+  uint32_t endAfter = 0;
+  if (code == 0) {
+    code = EndOfContent(context, adapter, endAfter);
+  }
+  if (code == 0 && VersionRecordAfter(context->Command, endBefore, endAfter) &&
       CommandTakesVersionRecord(context->Command)) {
     code = WritePGVersionToEeprom(context, adapter);
   }
-  Housekeeping(context, adapter, endBefore);
+  const uint32_t kept = Housekeeping(context, adapter, endBefore);
+  code = code != 0 ? code : kept;
   if (code == 0 && context->Command == CMD_COMPARE_EFUSE_EEPROM) {
     code = CompareEepromAndEfuse(context, adapter);
   }

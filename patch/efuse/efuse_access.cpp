@@ -27,7 +27,13 @@ uint32_t ReadFromDword(IoRequest* context, Adapter* adapter, uint16_t address, u
   return code;
 }
 
+constexpr uint32_t kByteCommandBits = kEfuseByteRead | kEfuseByteProgram;
+
 uint32_t ReadByteChip(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t& value) {
+  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseCommandData, 4,
+                                             kByteCommandBits, E_PG_EFUSE_READ_FAIL)) {
+    return code;
+  }
   const uint32_t command = kEfuseByteRead | (static_cast<uint32_t>(address & 0xFE) << 15);
   if (WriteRegDword(context, adapter, REG_PLA, kEfuseCommandData, command) == 0) {
     Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
@@ -59,6 +65,10 @@ struct ByteWrite {
 
 // The program cycle of one word; the caller sets and clears the program-enable bits.
 uint32_t ProgramWord(IoRequest* context, Adapter* adapter, const ByteWrite& plan) {
+  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseCommandData, 4,
+                                             kByteCommandBits, E_PG_EFUSE_WRITE)) {
+    return code;
+  }
   if (WriteRegDword(context, adapter, REG_PLA, kEfuseCommandData, plan.command) == 0) {
     Report(context, DBG_INFO, kColorRed,
            "EFuseWrite 1 reg=%x, data=%x, tmpWord=%x, tmpDataOld=%x\n", plan.address, plan.command,

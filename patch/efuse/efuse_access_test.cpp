@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_test_nic.h"
 #include "patch/run/result_codes.h"
@@ -187,6 +189,32 @@ TEST(EFuseByteAccess, FailureOnALostAdapterMarksTheEfuseLost) {
     }
     EXPECT_EQ(nic.context().DeviceLost, c.lost ? 1u : 0u) << c.fault;
     EXPECT_EQ(nic.context().Efuse.EfuseDeviceLost, c.lost ? 1u : 0u) << c.fault;
+  }
+}
+
+// A read whose wait could not see the command finish leaves it running in the chip, which
+// ignores a command written meanwhile: the next read must wait for it, never take its reply.
+TEST(EFuseRead, AReadAfterAnUnfinishedOneGetsItsOwnByte) {
+  for (const bool dword : {false, true}) {
+    SCOPED_TRACE(dword ? "DWORD chip" : "byte chip");
+    EfuseNic nic(dword);
+    nic.FillPattern();
+    const std::vector<uint8_t> fuses = nic.Fuses();
+    char fault[80];
+    std::snprintf(fault, sizeof fault, "transfer,dir=read,space=pla,addr=%X,count=5",
+                  dword ? kEfuseDwordCommand : kEfuseCommandData);
+    nic.AddFault(fault);
+    uint32_t first = 0;
+    uint32_t second = 0;
+    uint8_t value = 0;
+    {
+      StdoutCapture console;
+      first = EFuseRead(&nic.context(), &nic.adapter(), 0x10, value);
+      second = EFuseRead(&nic.context(), &nic.adapter(), 0x23, value);
+    }
+    EXPECT_NE(first, 0u) << "its wait fails";
+    ASSERT_EQ(second, 0u) << nic.Log();
+    EXPECT_EQ(value, fuses[0x23]);
   }
 }
 

@@ -13,53 +13,6 @@
 
 namespace {
 
-struct KindBit {
-  RecordKind kind;
-  uint32_t bit;
-};
-constexpr KindBit kKindBits[] = {
-    {RecordKind::PlaAccess, CLR_PARA_PLA},
-    {RecordKind::UsbAccess, CLR_PARA_USB},
-    {RecordKind::GphyAccess, CLR_PARA_GPHY},
-    {RecordKind::Uphy20Access, CLR_PARA_UPHY20},
-    {RecordKind::Uphy30Access, CLR_PARA_UPHY30},
-    {RecordKind::SwDefinedAccess, CLR_PARA_SWDEF},
-    {RecordKind::DashOcpAccessV2, CLR_PARA_DASH_OCP},
-};
-
-uint32_t KindBitOf(RecordKind kind) {
-  for (const KindBit& k : kKindBits) {
-    if (k.kind == kind) {
-      return k.bit;
-    }
-  }
-  return 0;
-}
-
-// The part of `value` a record's address is compared with.
-bool AddressMatches(RecordKind kind, uint32_t address, uint32_t value) {
-  switch (kind) {
-    case RecordKind::PlaAccess:
-    case RecordKind::UsbAccess:
-    case RecordKind::GphyAccess:
-      return address == (value & 0xFFFF);
-    case RecordKind::DashOcpAccessV2:
-      return address == value;
-    default:
-      return address == (value & 0xFF);
-  }
-}
-
-bool KindKnownToChip(RecordKind kind, int32_t family) {
-  if (kind == RecordKind::Uphy20Access) {
-    return family == FAMILY_3320 || family == FAMILY_3330 || family == FAMILY_3360;
-  }
-  if (kind == RecordKind::Uphy30Access) {
-    return family == FAMILY_3330 || family == FAMILY_3360;
-  }
-  return true;
-}
-
 struct Walk {
   IoRequest* context;
   Adapter* adapter;
@@ -133,15 +86,13 @@ uint32_t VisitRecord(const Walk& w, uint32_t position, uint8_t type, RecordKind 
   if (const uint32_t code = ReadHead(w, position + 1, headSpan.subspan(1))) {
     return Fail(w, 0, code);
   }
-  if (!KindKnownToChip(kind, w.adapter->Family)) {
+  if (!ClearKindKnownToChip(kind, w.adapter->Family)) {
     return Fail(w, 0, E_PG_INPUT_ARGS_ERROR);
   }
   const uint32_t size = RecordSize(type, c->HwSuppOtpVer);
   const uint32_t address = DecodeRecordAddress(kind, headSpan);
   next = position + size;
-  const bool match =
-      (w.mask & KindBitOf(kind)) != 0 && (w.anyAddress || AddressMatches(kind, address, w.value));
-  if (!match) {
+  if (!ClearMatches(kind, address, w.mask, w.value, w.anyAddress)) {
     return 0;
   }
   const uint32_t voided = c->Efuse.EfuseDwordAccess != 0 ? (size + 3) / 4 * 4 : size;

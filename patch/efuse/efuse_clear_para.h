@@ -7,18 +7,8 @@
 
 #include <cstdint>
 
+#include "patch/autoload/clear_para_kinds.h"
 #include "patch/run/io_request.h"
-
-// Kind bits of the mask (ClrParaMask).
-enum EfuseClearKind : uint32_t {
-  CLR_PARA_PLA = 0x01,
-  CLR_PARA_USB = 0x02,
-  CLR_PARA_GPHY = 0x04,
-  CLR_PARA_UPHY20 = 0x08,
-  CLR_PARA_UPHY30 = 0x10,
-  CLR_PARA_SWDEF = 0x20,
-  CLR_PARA_DASH_OCP = 0x40,
-};
 
 // Voids the records of the kinds in `mask` whose address equals `value` (every address of
 // those kinds when `anyAddress` is set). 0 or the failing step's code; records voided

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr uint32_t kDwordCommandBits = kEfuseDwordRead | kEfuseDwordProgram;
+
 constexpr uint32_t kBankDwords = kEfuseMaxBytes / 4;
 
 constexpr EfusePollFailure kReadWait{nullptr, "EFuse read access flag not changed.\n",
@@ -53,6 +55,10 @@ uint32_t ReadBanks(IoRequest* context, Adapter* adapter, uint16_t index) {
 }
 
 uint32_t ReadSteps(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t& value) {
+  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseDwordCommand, 2,
+                                             kDwordCommandBits, E_PG_EFUSE_READ_FAIL)) {
+    return code;
+  }
   const uint16_t index = DwordIndex(address);
   const auto command = static_cast<uint16_t>(kEfuseDwordRead | index);
   if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
@@ -72,6 +78,10 @@ uint32_t ReadSteps(IoRequest* context, Adapter* adapter, uint16_t address, uint3
 }
 
 uint32_t Program(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t value) {
+  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseDwordCommand, 2,
+                                             kDwordCommandBits, E_PG_EFUSE_WRITE)) {
+    return code;
+  }
   if (WriteRegDword(context, adapter, REG_PLA, kEfuseDwordData, value) == 0) {
     Report(context, DBG_INFO, kColorRed, "EFuseWriteDword 1 reg=%x, dwdata=%x\n", address, value);
     return E_PG_EFUSE_WRITE;
@@ -88,6 +98,10 @@ uint32_t Program(IoRequest* context, Adapter* adapter, uint16_t address, uint32_
 
 uint32_t Verify(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t value) {
   Report(context, DBG_TRACE, 0, "Check Efuse data...\n");
+  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseDwordCommand, 2,
+                                             kDwordCommandBits, E_PG_EFUSE_READ_FAIL)) {
+    return code;
+  }
   const auto command = static_cast<uint16_t>(kEfuseDwordRead | DwordIndex(address));
   if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
     Report(context, DBG_INFO, kColorRed, "EfWrDw EFuseRead 1 reg=%x, data=%x\n", address, command);

@@ -19,6 +19,7 @@
 #include "patch/efuse/efuse_cfg_writer.h"
 #include "patch/efuse/efuse_commands.h"
 #include "patch/efuse/efuse_conflict.h"
+#include "patch/efuse/efuse_device_reader.h"
 #include "patch/efuse/efuse_display.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_from_eeprom.h"
@@ -29,6 +30,7 @@
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
+#include "patch/efuse/efuse_seek.h"
 #include "patch/efuse/efuse_writers.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/print.h"
@@ -233,10 +235,29 @@ void FinalLine(IoRequest* context, Adapter* adapter, uint32_t result) {
   }
 }
 
-// Steps 8 and 9: the write counter, the remaining room and the error status.
-void Housekeeping(IoRequest* context, Adapter* adapter) {
-  const uint32_t end = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
-  if (end > context->Efuse.EfuseLastEndByte) {
+// The end of the main area's content. A read failing in the seek would pass for content
+// running to the end of the area, as if the run had written (a counter bit burnt for nothing,
+// a version record for nothing or left out): the failure is returned instead.
+uint32_t MainAreaEnd(IoRequest* context, Adapter* adapter, uint32_t& end) {
+  uint32_t failed = 0;
+  const EfuseByteReader device = EfuseDeviceReader(context, adapter);
+  const EfuseByteReader read = [&device, &failed](uint16_t position, uint8_t& value) {
+    const uint32_t code = device(position, value);
+    failed = failed != 0 ? failed : code;
+    return code;
+  };
+  end = EfuseSeekGphyUphyAndEndOfOtp(
+      context, adapter, RecordKind::EndOfAutoload, 0, nullptr, 1, false,
+      static_cast<uint16_t>(EfuseWriteStart(context, EFUSE_MAIN_AREA)), read);
+  return failed;
+}
+
+// Steps 8 and 9: the write counter, the remaining room and the error status. 0 or the failed
+// read of the end of content.
+uint32_t Housekeeping(IoRequest* context, Adapter* adapter) {
+  uint32_t end = 0;
+  const uint32_t unreadable = MainAreaEnd(context, adapter, end);
+  if (unreadable == 0 && end > context->Efuse.EfuseLastEndByte) {
     CountEfuseWritingNum(context, adapter);
   }
   const uint32_t limit = context->Efuse.EfuseAutoloadEnd;
@@ -248,6 +269,7 @@ void Housekeeping(IoRequest* context, Adapter* adapter) {
   ShowEfuseIoErr(context, adapter);
   ShowEfuseWriteCount(context, adapter);
   PLAConfigDisable(context, adapter);
+  return unreadable;
 }
 
 }  // namespace
@@ -263,9 +285,13 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
   ShowEfuseIoErr(context, adapter);
   ShowEfuseWriteCount(context, adapter);
   efuse.EfuseLastEndByte = 0;  // the first seek walks from the start of the main area
-  efuse.EfuseLastEndByte = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
+  uint32_t lastEnd = 0;
+  uint32_t result = MainAreaEnd(context, adapter, lastEnd);
+  efuse.EfuseLastEndByte = lastEnd;
 
-  uint32_t result = RawContentCommand(context->Command) ? 0 : PrepareContent(context, adapter);
+  if (result == 0 && !RawContentCommand(context->Command)) {
+    result = PrepareContent(context, adapter);
+  }
   if (result == 0 && context->HwSuppInvalidCmdPatch != 0) {
     result = WrEfuseInvalidCmdPatch(context, adapter);
     if (result != 0) {
@@ -275,11 +301,15 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
   if (result == 0) {
     result = RunEfuseCommand(context, adapter);
   }
-  const bool wrote = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA) > efuse.EfuseLastEndByte;
+  uint32_t end = 0;
+  const uint32_t unreadable = MainAreaEnd(context, adapter, end);
+  const bool wrote = unreadable == 0 && end > efuse.EfuseLastEndByte;
+  result = result != 0 ? result : unreadable;
   if (result == 0 && wrote) {
     result = WriteVersionRecord(context, adapter);
   }
-  Housekeeping(context, adapter);
+  const uint32_t kept = Housekeeping(context, adapter);
+  result = result != 0 ? result : kept;
   if (result == 0 && context->Command == CMD_WRITE) {
     result = AfterWrite(context, adapter);
   }

@@ -402,10 +402,17 @@ bool IsCustomerPid(uint16_t pid) {
 uint32_t SetEfusePatchTable(IoRequest* context, Adapter* adapter, const EfusePatchInputs& inputs) {
   Report(context, DBG_TRACE, 0, "#%d SetEfusePatchTable ====>\n", adapter->NicIndex);
   context->Efuse.EfusePatchTable = {};
+  context->Efuse.PresenceReadFailed = 0;
   const Selection s{context, adapter, inputs};
-  const uint32_t result = SelectByChip(s);
+  uint32_t result = SelectByChip(s);
   if (context->HwSuppTypeCPatch != 0 && inputs.spiFlashEnabled) {
     s.EnableUnlessPresent(3);
+  }
+  // An entry left out because a failed read made its record look present would never be
+  // burnt, while the run ended well.
+  if (result == 0 && context->Efuse.PresenceReadFailed != 0) {
+    Report(context, DBG_INFO, kColorRed, "#%d Read Efuse content failed!!!\n", adapter->NicIndex);
+    result = context->Efuse.PresenceReadFailed;
   }
   Report(context, DBG_TRACE, 0, "#%d <==== SetEfusePatchTable\n", adapter->NicIndex);
   return result;

@@ -33,6 +33,7 @@ uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address
                           uint32_t busyBit, const EfusePollFailure& failure) {
   const PollOutcome outcome =
       Poll(context, adapter, address, std::min<uint16_t>(width, 4), busyBit);
+  context->Efuse.CommandUnsettled = outcome == POLL_DONE ? 0 : 1;
   if (outcome == POLL_DONE) {
     return 0;
   }
@@ -45,9 +46,23 @@ uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address
 
 void SettleEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                         uint32_t busyBit) {
-  if (context->DeviceLost == 0) {
-    Poll(context, adapter, address, std::min<uint16_t>(width, 4), busyBit);
+  const bool settled =
+      context->DeviceLost == 0 &&
+      Poll(context, adapter, address, std::min<uint16_t>(width, 4), busyBit) == POLL_DONE;
+  context->Efuse.CommandUnsettled = settled ? 0 : 1;
+}
+
+uint32_t EfuseCommandIdle(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
+                          uint32_t busyBits, uint32_t code) {
+  if (context->Efuse.CommandUnsettled == 0) {
+    return 0;
   }
+  if (context->DeviceLost != 0 ||
+      Poll(context, adapter, address, std::min<uint16_t>(width, 4), busyBits) != POLL_DONE) {
+    return code;
+  }
+  context->Efuse.CommandUnsettled = 0;
+  return 0;
 }
 
 uint32_t EfuseFailure(IoRequest* context, uint32_t code) {

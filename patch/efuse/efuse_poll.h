@@ -15,7 +15,8 @@ struct EfusePollFailure {
 };
 
 // Reads `width` (at most 4) bytes of the PLA register at `address` while `busyBit` is set.
-// 0 once it is clear; otherwise reports and returns `failure.code`.
+// 0 once it is clear; otherwise reports and returns `failure.code`, and the command counts as
+// unsettled.
 uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                           uint32_t busyBit, const EfusePollFailure& failure);
 
@@ -24,6 +25,11 @@ uint32_t WaitEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address
 // (silently) for its busy bit to clear before anything else is sent.
 void SettleEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                         uint32_t busyBit);
+
+// Before a command: when an earlier one was left unsettled, waits for the busy bits
+// `busyBits` to clear. 0 when the controller is idle; `code` when it cannot be seen idle.
+uint32_t EfuseCommandIdle(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
+                          uint32_t busyBits, uint32_t code);
 
 // Marks the eFuse access lost when a failure met a lost adapter; returns `code`.
 uint32_t EfuseFailure(IoRequest* context, uint32_t code);

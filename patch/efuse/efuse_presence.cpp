@@ -4,6 +4,7 @@
 
 #include "patch/autoload/record_layout.h"
 #include "patch/efuse/efuse_access.h"
+#include "patch/efuse/efuse_device_reader.h"
 #include "patch/efuse/efuse_seek.h"
 
 namespace {
@@ -12,8 +13,16 @@ uint16_t Seek(IoRequest* context, Adapter* adapter, RecordKind kind, uint32_t ad
               const uint8_t* data, uint8_t length, bool internal) {
   const uint16_t start = internal ? static_cast<uint16_t>(EfuseSeekArea(context, true).first)
                                   : context->Efuse.EfuseSkipByte;
+  // A failed read makes the seek answer the area's size: kept in PresenceReadFailed.
+  const EfuseByteReader device = EfuseDeviceReader(context, adapter);
+  uint32_t& failed = context->Efuse.PresenceReadFailed;
+  const EfuseByteReader read = [&device, &failed](uint16_t position, uint8_t& value) {
+    const uint32_t code = device(position, value);
+    failed = failed != 0 ? failed : code;
+    return code;
+  };
   return EfuseSeekGphyUphyAndEndOfOtp(context, adapter, kind, address, data, length, internal,
-                                      start);
+                                      start, read);
 }
 
 bool PresentIn(IoRequest* context, Adapter* adapter, RecordKind kind, uint32_t address,

@@ -3,6 +3,7 @@
 #ifndef TESTS_CAMPAIGN_CAMPAIGN_FAULTS_H
 #define TESTS_CAMPAIGN_CAMPAIGN_FAULTS_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +122,37 @@ inline std::string CalibrationNeverEnds(CampaignRandom&) {
   return "busy,space=pla,addr=E460";
 }
 
+inline std::string EepromBusy(CampaignRandom& random) {
+  return "eeprom-busy,cmd=" + Direction(random);
+}
+
+// Words of a 93C56 (128 words): mostly the first 64, where every EEPROM flow's records lie,
+// sometimes the last eight with the error status and the write counter.
+inline std::string EepromWords(CampaignRandom& random) {
+  uint64_t first = Between(random, 0, 0x47);
+  if (first >= 0x40) {
+    first = 0x78 + (first - 0x40);
+  }
+  const uint64_t last = std::min<uint64_t>(first + Between(random, 0, 3), 0x7F);
+  char text[32];
+  std::snprintf(text, sizeof text, "word=%llX-%llX", static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(last));
+  return text;
+}
+
+// The first writes of the words land with a bit inverted: the word reads back wrong.
+inline std::string EepromWrong(CampaignRandom& random) {
+  char bits[24];
+  std::snprintf(bits, sizeof bits, "%04llX",
+                static_cast<unsigned long long>(1ull << Between(random, 0, 15)));
+  return "eeprom-wrong," + EepromWords(random) + ",count=" + CountText(random, 4) + ",bits=" + bits;
+}
+
+// The first writes of the words are lost although the command completes.
+inline std::string EepromLost(CampaignRandom& random) {
+  return "eeprom-lost," + EepromWords(random) + ",count=" + CountText(random, 4);
+}
+
 inline constexpr FaultMaker kTransferFaults[] = {
     {"transfer-once", TransferOnce, false},
     {"transfer-burst", TransferBurst, false},
@@ -142,6 +174,13 @@ inline constexpr FaultMaker kEfuseFaults[] = {
     {"efuse-weak", EfuseWeak, false},
     {"efuse-burn-lost", EfuseBurnLost, false},
     {"calibration-never-ends", CalibrationNeverEnds, false},
+};
+
+inline constexpr FaultMaker kEepromFaults[] = {
+    {"transfer-status-lost", TransferStatusLost, false},
+    {"eeprom-busy", EepromBusy, false},
+    {"eeprom-wrong", EepromWrong, false},
+    {"eeprom-lost", EepromLost, false},
 };
 
 #endif  // TESTS_CAMPAIGN_CAMPAIGN_FAULTS_H

@@ -68,6 +68,12 @@ class CampaignStation {
     root_.Write("x64/" + name, text);
   }
 
+  // Copies `name` of the working directory into `folder`.
+  void CopyOut(const std::string& name, const std::filesystem::path& folder) const {
+    std::filesystem::copy_file(WorkDir() / name, folder / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
   void CopyIn(const std::filesystem::path& file) const {
     std::filesystem::copy_file(file, WorkDir() / file.filename(),
                                std::filesystem::copy_options::overwrite_existing);

@@ -26,9 +26,10 @@ constexpr uint64_t kCiCases = 20;
 
 // How the adapter's storage starts before each run.
 enum class Start {
-  kForeignFlash,    // the flash full of bytes no erased part holds
-  kAsMade,          // as kvsim made it (a blank eFuse main area)
-  kAfterBuiltInJob  // the built-in job has patched the eFuse
+  kForeignFlash,     // the flash full of bytes no erased part holds
+  kAsMade,           // as kvsim made it (a blank eFuse main area)
+  kAfterBuiltInJob,  // the built-in job has patched the eFuse
+  kEepromWritten     // the EEPROM as a fault-free EEPROM /w of the station's CFG leaves it
 };
 
 struct Flow {
@@ -39,6 +40,11 @@ struct Flow {
   bool transportModes;  // each case also draws the flash transport mode
   bool dwordEfuse;      // the eFuse cancels DWORDs in its second half
   std::vector<FaultMaker> faults;
+  std::vector<std::string> inputs = {};  // files of the prepared folder the run reads
+  const char* cfgFile = nullptr;         // a CFG the run moves on: old or new after any run
+  uint64_t ciCases = kCiCases;
+  // Faults that once ended in a false success, run on every campaign as they were drawn.
+  std::vector<std::string> found = {};
 };
 
 void PrintTo(const Flow& flow, std::ostream* out) {
@@ -56,6 +62,29 @@ std::vector<FaultMaker> EfuseFlowFaults() {
   faults.insert(faults.end(), std::begin(kEfuseFaults), std::end(kEfuseFaults));
   return faults;
 }
+
+std::vector<FaultMaker> EepromFlowFaults() {
+  std::vector<FaultMaker> faults(std::begin(kTransferFaults), std::end(kTransferFaults));
+  faults.insert(faults.end(), std::begin(kEepromFaults), std::end(kEepromFaults));
+  return faults;
+}
+
+// The CFG files of the EEPROM and eFuse flows (the EEPROM's with CR LF, as saved on Windows).
+constexpr const char* kEepromCfg = "EE3330vB.cfg";
+constexpr const char* kEepromCfgText =
+    "NODEID = 02 5A 11 00 00 10\r\n"
+    "VID = 3A 7E\r\n"
+    "PID = 33 31\r\n"
+    "PRODUCT = Bench Adapter\r\n"
+    "VERSION_INFO = 1.019\r\n";
+constexpr const char* kEepromSpec = "chip=KVL3330AM,eeprom=93c56";
+constexpr const char* kEfuseCfg = "EF3330vA.cfg";
+constexpr const char* kEfuseCfgText =
+    "NODEID = 02 4B 56 00 00 10\n"
+    "MDISWAP = 01\n"
+    "VERSION_INFO = 1.019\n";
+// Each run of these flows takes a fraction of a second; CI runs a few seeds of each.
+constexpr uint64_t kCiCasesFastFlow = 6;
 
 const Flow kFlows[] = {
     {"FlashWrite",
@@ -87,7 +116,13 @@ const Flow kFlows[] = {
      Start::kAfterBuiltInJob,
      false,
      false,
-     EfuseFlowFaults()},
+     EfuseFlowFaults(),
+     {},
+     nullptr,
+     kCiCases,
+     // Reads failing in the seek for the end of content after the failed clear: a counter bit
+     // burnt for a write that was not made.
+     {"transfer,dir=write,at=213,count=3,lost=status"}},
     {"EfuseNodeId",
      "chip=KVL3330vA,ic=7",
      {"/efuse", "/#", "0", "/nodeid", "02C5A1112233", "/log"},
@@ -102,6 +137,74 @@ const Flow kFlows[] = {
      false,
      true,
      EfuseFlowFaults()},
+    {"EepromWriteCfg",
+     kEepromSpec,
+     {"/eeprom", "/w", "/93c56", "/#", "0", "/log"},
+     Start::kAsMade,
+     false,
+     false,
+     EepromFlowFaults(),
+     {kEepromCfg},
+     kEepromCfg,
+     kCiCasesFastFlow,
+     // The write counter's word never takes the write; a failed read in the eFuse patch
+     // selection's presence checks.
+     {"eeprom-lost,word=7F-7F,count=4", "transfer,dir=write,at=838,count=1,lost=status"}},
+    {"EepromClearParameter",
+     kEepromSpec,
+     {"/eeprom", "/clrpara", "2", "/93c56", "/#", "0", "/log"},
+     Start::kEepromWritten,
+     false,
+     false,
+     EepromFlowFaults(),
+     {},
+     nullptr,
+     kCiCasesFastFlow,
+     // A read failing in the seek for the end of content after the command.
+     {"transfer,dir=any,at=5,p=0.004,seed=187303"}},
+    {"EepromCompatPatch",
+     kEepromSpec,
+     {"/eeprom", "/compat", "/93c56", "/#", "0", "/log"},
+     Start::kEepromWritten,
+     false,
+     false,
+     EepromFlowFaults(),
+     {},
+     nullptr,
+     kCiCasesFastFlow,
+     // An eFuse read left running by a failed wait answered the next read (the type strap
+     // record seemed present); a read failing in the version record's seek.
+     {"transfer,dir=any,at=51,count=39", "transfer,dir=any,at=60,p=0.001,seed=996485"}},
+    {"EepromMapLoad",
+     kEepromSpec,
+     {"/eeprom", "/l", "/93c56", "/#", "0", "/log"},
+     Start::kAsMade,
+     false,
+     false,
+     EepromFlowFaults(),
+     {"EE3330vB.map"},
+     nullptr,
+     kCiCasesFastFlow},
+    {"EfuseWriteCfg",
+     "chip=KVL3330vA,ic=7",
+     {"/efuse", "/w", "/#", "0", "/log"},
+     Start::kAsMade,
+     false,
+     false,
+     EfuseFlowFaults(),
+     {kEfuseCfg},
+     kEfuseCfg,
+     kCiCasesFastFlow},
+    {"EfuseMapLoad",
+     "chip=KVL3330vA,ic=7",
+     {"/efuse", "/l", "/#", "0", "/log"},
+     Start::kAsMade,
+     false,
+     false,
+     EfuseFlowFaults(),
+     {"EF3330vA.map"},
+     nullptr,
+     kCiCasesFastFlow},
 };
 
 // The storage files an adapter may have; each one present is judged.
@@ -128,6 +231,7 @@ struct Figures {
 
 struct Media {
   std::vector<std::string> content;  // in the order of kMedia; empty when absent
+  std::string cfg;                   // the flow's CFG file, when it has one
 };
 
 class Campaign : public ::testing::TestWithParam<Flow> {
@@ -137,6 +241,26 @@ class Campaign : public ::testing::TestWithParam<Flow> {
   static void SetUpTestSuite() {
     image_ = new CampaignStation();
     ASSERT_TRUE(MakeInstallerImage(*image_));
+    PrepareContentFiles();
+  }
+
+  // The CFG files, and the map files and the written EEPROM that fault-free runs make of them.
+  static void PrepareContentFiles() {
+    image_->Write(kEepromCfg, kEepromCfgText);
+    image_->Write(kEfuseCfg, kEfuseCfgText);
+    CampaignStation eeprom;
+    ASSERT_TRUE(eeprom.Init(kEepromSpec));
+    eeprom.CopyIn(image_->WorkDir() / kEepromCfg);
+    ASSERT_EQ(eeprom.Run({"/eeprom", "/w", "/93c56", "/#", "0", "/cfgnchg"}).exitCode, 0);
+    ASSERT_EQ(eeprom.Run({"/eeprom", "/d", "/93c56", "/#", "0"}).exitCode, 0);
+    eeprom.CopyOut("EE3330vB.map", image_->WorkDir());
+    eepromWritten_ = eeprom.Medium("eeprom.bin");
+    CampaignStation efuse;
+    ASSERT_TRUE(efuse.Init("chip=KVL3330vA,ic=7"));
+    efuse.CopyIn(image_->WorkDir() / kEfuseCfg);
+    ASSERT_EQ(efuse.Run({"/efuse", "/w", "/#", "0", "/cfgnchg"}).exitCode, 0);
+    ASSERT_EQ(efuse.Run({"/efuse", "/d", "/#", "0"}).exitCode, 0);
+    efuse.CopyOut("EF3330vA.map", image_->WorkDir());
   }
   static void TearDownTestSuite() {
     delete image_;
@@ -151,15 +275,24 @@ class Campaign : public ::testing::TestWithParam<Flow> {
     if (flow.start == Start::kForeignFlash) {
       station.SetMedium("flash.bin", ForeignBytes(station.Medium("flash.bin").size()));
     }
+    for (const std::string& input : flow.inputs) {
+      station.CopyIn(image_->WorkDir() / input);
+    }
+    if (flow.start == Start::kEepromWritten) {
+      station.SetMedium("eeprom.bin", eepromWritten_);
+    }
     if (flow.start == Start::kAfterBuiltInJob) {
       ASSERT_EQ(station.Run({}).exitCode, 0) << "the built-in job before the flow";
     }
   }
 
-  static Media ReadMedia(const CampaignStation& station) {
+  Media ReadMedia(const CampaignStation& station) const {
     Media media;
     for (const char* name : kMedia) {
       media.content.push_back(station.Medium(name));
+    }
+    if (GetParam().cfgFile != nullptr) {
+      media.cfg = ReadWholeFile((station.WorkDir() / GetParam().cfgFile).string());
     }
     return media;
   }
@@ -172,12 +305,16 @@ class Campaign : public ::testing::TestWithParam<Flow> {
   }
 
   void RunCase(uint64_t seed, const Media& goal);
+  void RunFault(const std::string& label, const std::string& fault, const std::string& mode,
+                const std::string& where, const Media& goal);
 
   Figures figures_;
   static CampaignStation* image_;
+  static std::string eepromWritten_;
 };
 
 CampaignStation* Campaign::image_ = nullptr;
+std::string Campaign::eepromWritten_;
 
 void Campaign::RunCase(uint64_t seed, const Media& goal) {
   const Flow& flow = GetParam();
@@ -189,7 +326,12 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
   const std::string where = std::string(flow.name) + " seed " + std::to_string(seed) + " (" +
                             fault + (mode.empty() ? "" : " " + mode) + "; replay with " +
                             "KV_CAMPAIGN_SEED=" + std::to_string(seed) + ")";
+  RunFault("seed " + std::to_string(seed), fault, mode, where, goal);
+}
 
+void Campaign::RunFault(const std::string& label, const std::string& fault, const std::string& mode,
+                        const std::string& where, const Media& goal) {
+  const Flow& flow = GetParam();
   CampaignStation station;
   Prepare(station);
   ASSERT_FALSE(HasFatalFailure()) << where;
@@ -206,9 +348,8 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   const Media now = ReadMedia(station);
-  std::printf("[campaign] %s seed %llu: %s%s -> exit %d (%lld ms)\n", flow.name,
-              static_cast<unsigned long long>(seed), fault.c_str(),
-              mode.empty() ? "" : (" " + mode).c_str(), run.exitCode,
+  std::printf("[campaign] %s %s: %s%s -> exit %d (%lld ms)\n", flow.name, label.c_str(),
+              fault.c_str(), mode.empty() ? "" : (" " + mode).c_str(), run.exitCode,
               static_cast<long long>(took.count()));
   std::fflush(stdout);
   if (run.exitCode != 0) {
@@ -233,6 +374,9 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
             "success reported, but the eFuse records differ from the fault-free run's: " +
                 SameContent(live, meant),
             where);
+    } else if (run.exitCode == 0 && medium == "eeprom.bin") {
+      const std::string differs = SameEepromContent(now.content[m], goal.content[m]);
+      Check(differs.empty(), "success reported, but eeprom.bin: " + differs, where);
     } else if (run.exitCode == 0) {
       const std::string differs = SameContent(now.content[m], goal.content[m]);
       Check(differs.empty(), "success reported, but " + medium + ": " + differs, where);
@@ -245,6 +389,14 @@ void Campaign::RunCase(uint64_t seed, const Media& goal) {
       const std::string burnt = EfuseBurnsPhysical(old.content[m], now.content[m], goal.content[m]);
       Check(burnt.empty(), burnt, where);
     }
+  }
+  if (flow.cfgFile != nullptr) {
+    // The CFG hands out the next node ID only with a success, and is never torn.
+    const bool whole = now.cfg == old.cfg || now.cfg == goal.cfg;
+    Check(whole, std::string(flow.cfgFile) + " is neither the old nor the new one:\n" + now.cfg,
+          where);
+    Check(run.exitCode != 0 || now.cfg == goal.cfg,
+          std::string("success reported, but ") + flow.cfgFile + " was not moved on", where);
   }
   Check(station.FilesWhole(), "the station's files no longer read", where);
   // No flow here rewrites the UI configuration: it must be the old one, whole.
@@ -269,9 +421,14 @@ TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {
     goal = ReadMedia(station);
   }
   const uint64_t only = EnvNumber("KV_CAMPAIGN_SEED", 0);
-  const uint64_t cases = EnvNumber("KV_CAMPAIGN_CASES", kCiCases);
+  const uint64_t cases = EnvNumber("KV_CAMPAIGN_CASES", flow.ciCases);
   for (uint64_t seed = only != 0 ? only : 1; seed <= (only != 0 ? only : cases); ++seed) {
     RunCase(seed, goal);
+  }
+  for (size_t i = 0; only == 0 && i < flow.found.size(); ++i) {
+    const std::string label = "found " + std::to_string(i + 1);
+    RunFault(label, flow.found[i], "",
+             std::string(flow.name) + " " + label + " (" + flow.found[i] + ")", goal);
   }
   std::printf(
       "[campaign] %s: %llu cases, %llu faults injected, %llu runs failed, %llu invariants "

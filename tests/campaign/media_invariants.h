@@ -24,6 +24,23 @@ inline std::string SameContent(const std::string& now, const std::string& goal) 
   return "";
 }
 
+// An EEPROM equal to the goal but for its error status byte (the third byte from the end),
+// where a run that mended a fault may clear more flag bits (0..3, active low) than the goal.
+inline std::string SameEepromContent(const std::string& now, const std::string& goal) {
+  constexpr size_t kStatusFromEnd = 3;
+  if (now.size() != goal.size() || now.size() < kStatusFromEnd) {
+    return SameContent(now, goal);
+  }
+  const size_t status = now.size() - kStatusFromEnd;
+  std::string masked = now;
+  const auto n = static_cast<unsigned char>(now[status]);
+  const auto g = static_cast<unsigned char>(goal[status]);
+  if ((n & ~g & 0xFFu) == 0 && ((n | 0x0Fu) == (g | 0x0Fu))) {
+    masked[status] = goal[status];
+  }
+  return SameContent(masked, goal);
+}
+
 // The records an eFuse holds as the chip reads them: on DWORD chips a DWORD burnt to 0 in the
 // second half (block 1) cancels the DWORD at the same place of block 0; fillers (0x00) and a
 // record burnt out to fillers are stepped over. The stream ends at the first 16 blank bytes,

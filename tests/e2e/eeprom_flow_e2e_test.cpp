@@ -247,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"JunkInTheFreeArea", kCfg.c_str(), 0x80, "", 106,
                               "Remainder NIC EEPROM Content error !!!"},
                       BadCase{"AdapterLostWhileWriting", kCfg.c_str(), 0, "unplug,after=2000", 108,
-                              "Do EEPROM erase all Failed !!!"}),
+                              "Do EEPROM erase all Failed !!!"},
+                      BadCase{"WriteCounterNotTaken", kCfg.c_str(), 0,
+                              "eeprom-lost,word=7F,count=ever", 108,
+                              "#0 Update EEPROM write count Fail."}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EepromFlow, RecoveryRepairsJunkInTheFreeAreaAndRecordsIt) {
