@@ -33,11 +33,11 @@ TEST(Devcon, RestartNamesOneAdapterByItsInstanceId) {
   TempDir tmp;
   const std::string st =
       MakeStation(tmp, {"--adapter", "chip=KVL3360", "--adapter", "chip=KVL3330vA", "--adapter",
-                        "chip=KVL3330vA,mac=ACDE48000003"});
+                        "chip=KVL3330vA,mac=02CB5E000003"});
   kvsim::StationDesc desc;
   std::string error;
   ASSERT_TRUE(kvsim::ReadStationDesc(st, &desc, &error)) << error;
-  ASSERT_EQ(desc.adapters[1].instance_id, "USB\\VID_3A7E&PID_3330\\ACDE48000002");
+  ASSERT_EQ(desc.adapters[1].instance_id, "USB\\VID_3A7E&PID_3330\\02CB5E000002");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -46,28 +46,28 @@ TEST(Devcon, RestartNamesOneAdapterByItsInstanceId) {
     std::vector<uint64_t> counts;  // per adapter, after the call
   };
   const std::vector<Case> cases = {
-      {{"restart", "@USB\\VID_3A7E&PID_3330\\ACDE48000002"},
+      {{"restart", "@USB\\VID_3A7E&PID_3330\\02CB5E000002"},
        0,
-       "USB\\VID_3A7E&PID_3330\\ACDE48000002: Restarted\n1 device(s) restarted.\n",
+       "USB\\VID_3A7E&PID_3330\\02CB5E000002: Restarted\n1 device(s) restarted.\n",
        "",
        {0, 1, 0}},
       // Any letter case; quotes passed through are taken off.
-      {{"restart", "\"@usb\\vid_3a7e&pid_3360\\acde48000001\""},
+      {{"restart", "\"@usb\\vid_3a7e&pid_3360\\02cb5e000001\""},
        0,
-       "USB\\VID_3A7E&PID_3360\\ACDE48000001: Restarted\n",
+       "USB\\VID_3A7E&PID_3360\\02CB5E000001: Restarted\n",
        "",
        {1, 1, 0}},
-      {{"restart", "@USB\\VID_3A7E&PID_3330\\ACDE48000002"}, 0, "Restarted", "", {1, 2, 0}},
+      {{"restart", "@USB\\VID_3A7E&PID_3330\\02CB5E000002"}, 0, "Restarted", "", {1, 2, 0}},
       // A prefix of an ID names no adapter.
       {{"restart", "@USB\\VID_3A7E&PID_3330"}, 1, "No matching devices found.\n", "", {1, 2, 0}},
       {{"restart", "@USB\\VID_3A7E&PID_9999\\0"}, 1, "No matching devices found.", "", {1, 2, 0}},
-      {{"restart", "USB\\VID_3A7E&PID_3330\\ACDE48000002"},
+      {{"restart", "USB\\VID_3A7E&PID_3330\\02CB5E000002"},
        2,
        "",
        "Usage: devcon64 restart",
        {1, 2, 0}},
       {{"restart", "@"}, 2, "", "Usage", {1, 2, 0}},
-      {{"remove", "@USB\\VID_3A7E&PID_3330\\ACDE48000002"}, 2, "", "Usage", {1, 2, 0}},
+      {{"remove", "@USB\\VID_3A7E&PID_3330\\02CB5E000002"}, 2, "", "Usage", {1, 2, 0}},
       {{}, 2, "", "Usage", {1, 2, 0}},
   };
   for (const Case& c : cases) {
@@ -91,7 +91,7 @@ TEST(Devcon, UnpluggedAdapterOrMissingStationIsNotRestarted) {
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(
-      RunDevcon("devcon32", {"restart", "@USB\\VID_3A7E&PID_3330\\ACDE48000001"}, st, out, err), 1);
+      RunDevcon("devcon32", {"restart", "@USB\\VID_3A7E&PID_3330\\02CB5E000001"}, st, out, err), 1);
   EXPECT_EQ(out.str(), "No matching devices found.\n");
   EXPECT_EQ(RestartCount(st, 0), 0u);
 
@@ -118,7 +118,7 @@ TEST(Devcon, ProgramRestartIsSeenByARunningProcess) {
   platform::ProgramOptions quiet;
   quiet.discardOutput = true;
   const platform::ProgramResult run = platform::RunProgram(
-      KV_DEVCON64_PATH, {"restart", "@USB\\VID_3A7E&PID_3330\\ACDE48000001"}, quiet);
+      KV_DEVCON64_PATH, {"restart", "@USB\\VID_3A7E&PID_3330\\02CB5E000001"}, quiet);
   ::unsetenv("KVL_SIM");
   ASSERT_TRUE(run.Exited()) << run.error;
   EXPECT_EQ(run.exitCode, 0);

@@ -34,7 +34,7 @@ TEST(InstanceId, TheRecordsUtf16TextAsUtf8) {
     std::string id;
   };
   const Case cases[] = {
-      {u"USB\\VID_3A7E&PID_3330\\ACDE48000001", "USB\\VID_3A7E&PID_3330\\ACDE48000001"},
+      {u"USB\\VID_3A7E&PID_3330\\02CB5E000001", "USB\\VID_3A7E&PID_3330\\02CB5E000001"},
       {u"", ""},
       {u"USB\\VID_3A7E&PID_3330\\caf\u00e9", "USB\\VID_3A7E&PID_3330\\caf\xc3\xa9"},
       {u"A\u20acB",
@@ -54,8 +54,8 @@ TEST(InstanceId, TheRecordsUtf16TextAsUtf8) {
 }
 
 TEST(AdapterRestart, ToolAndArgumentsFollowTheHost) {
-  EXPECT_EQ(RestartToolArguments("USB\\VID_3A7E&PID_3330\\ACDE48000001"),
-            (std::vector<std::string>{"restart", "@USB\\VID_3A7E&PID_3330\\ACDE48000001"}));
+  EXPECT_EQ(RestartToolArguments("USB\\VID_3A7E&PID_3330\\02CB5E000001"),
+            (std::vector<std::string>{"restart", "@USB\\VID_3A7E&PID_3330\\02CB5E000001"}));
   for (const bool win64 : {true, false}) {
     TestHost host(win64 ? R"({"windows64": true})" : R"({"windows64": false})");
     ScopedEnv sim("KVL_SIM", host.dir().string());
@@ -145,7 +145,7 @@ TEST_F(AdapterRestartTest, ArgumentVectorNamesTheInstanceForTheHostsTool) {
     Adapter adapter = Opened(0);
     TestContext context;
     EXPECT_EQ(ResetKvnAdapter(context.get(), &adapter), 0u);
-    EXPECT_EQ(ReadWholeFile(record), "restart\n@USB\\VID_3A7E&PID_3360\\ACDE48000001\n");
+    EXPECT_EQ(ReadWholeFile(record), "restart\n@USB\\VID_3A7E&PID_3360\\02CB5E000001\n");
   }
 }
 

@@ -74,10 +74,10 @@ TEST_F(AdapterRun, ListingNumbersTheAdaptersByHubAndPort) {
   WriteUiConfig("GUI_MODE=0\n");
   const std::string listing =
       "Korvane, patch64, v2.0.10.4,03/18/2019\n\n"
-      "#00 Korvane USB 10/100 LAN (AC:DE:48:00:00:03) - KVL3320B - 01 - N/A - 0002 - 0000 - 00\n"
-      "#01 Korvane USB 10/100/1G/2.5G LAN (AC:DE:48:00:00:02) - KVL3360 - 07 - KV 00 02 - 0001 - "
+      "#00 Korvane USB 10/100 LAN (02:CB:5E:00:00:03) - KVL3320B - 01 - N/A - 0002 - 0000 - 00\n"
+      "#01 Korvane USB 10/100/1G/2.5G LAN (02:CB:5E:00:00:02) - KVL3360 - 07 - KV 00 02 - 0001 - "
       "0001 - 10\n"
-      "#02 Korvane USB 10/100/1000 LAN (AC:DE:48:00:00:01) - KVL3330AM - 04 - KV 00 01 - 0003 - "
+      "#02 Korvane USB 10/100/1000 LAN (02:CB:5E:00:00:01) - KVL3330AM - 04 - KV 00 01 - 0003 - "
       "0001 - 00\n\n";
 
   Outcome run = Run({"/s", "/dbgmsg", "10"});

@@ -52,7 +52,7 @@ TEST(Api, ListingNamesEveryAdapterAndInfoFillsTheRest) {
   EXPECT_EQ(table[0].Handle, 0u);
   EXPECT_EQ(table[0].HubNo, 0u) << "hub and port come with the adapter information";
   EXPECT_EQ(InstanceIdText(table[0]), st.adapter(0).desc().instance_id);
-  EXPECT_EQ(InstanceIdText(table[1]), "USB\\VID_3D94&PID_3360\\ACDE48000002");
+  EXPECT_EQ(InstanceIdText(table[1]), "USB\\VID_3D94&PID_3360\\02CB5E000002");
 
   KvlDeviceEntry d = table[0];
   d.Handle = API_Open(d.DevicePath);

@@ -30,8 +30,9 @@ AdapterDesc DefaultAdapter(const ProductModel& product, size_t ordinal) {
   const auto number = static_cast<uint16_t>(ordinal + 1);
   desc.hub = 1;
   desc.port = number;
+  // A locally administered prefix: emulated adapters never pose as a real vendor's hardware.
   desc.mac = {
-      0xAC, 0xDE, 0x48, 0x00, static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
+      0x02, 0xCB, 0x5E, 0x00, static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
   desc.vid = kVendorUsbId;
   desc.pid = product.pid;
   desc.bcd_device = ic != nullptr ? ic->bcd_device : 0;

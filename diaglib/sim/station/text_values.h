@@ -17,7 +17,7 @@ bool ParseNumber(std::string_view text, uint64_t* value);  // "12", "0x1F"
 bool ParseHex(std::string_view text, uint64_t* value);     // "1F", "0x1F"
 bool ParseMac(std::string_view text, std::array<uint8_t, 6>* mac);
 std::string TextPosition(std::string_view text, size_t offset);  // "line L, column C"
-std::string MacText(const std::array<uint8_t, 6>& mac);          // "ACDE48000001"
+std::string MacText(const std::array<uint8_t, 6>& mac);          // "02CB5E000001"
 
 const char* DirectionName(TransferDirection direction);
 bool ParseDirection(std::string_view text, TransferDirection* direction);
