@@ -15,10 +15,11 @@ say() {
   echo "=== test.sh: $* ($(date +%T))"
 }
 
-# Configures and builds PRESET (the build preset of that name picks the targets).
+# Configures with the configure preset $1 and builds with the build preset $2 (default: $1),
+# which picks the targets.
 build() {
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  cmake --build --preset "${2:-$1}"
 }
 
 # Runs the test preset $1 whose build tree is $2; fails on a failed test or on any sanitizer
@@ -52,7 +53,7 @@ sanitizer_stage() {
   build asan
   KV_CAMPAIGN_CASES=$san_cases KV_CAMPAIGN_KILLS=$san_kills run_tests asan build-asan
   say "TSan: the tests of the parallel job and of what its threads share (tsan-parallel preset)"
-  build tsan-parallel
+  build tsan tsan-parallel
   run_tests tsan-parallel build-tsan
 }
 
