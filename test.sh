@@ -1,10 +1,84 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (Release) and runs the whole test suite with CTest.
-# ./test.sh asan|tsan|debug runs the same suite under that preset instead.
+# Installs what is missing, builds and runs the tests with CTest.
+#   ./test.sh             the whole suite (Release), then the sanitizer stage: the whole suite
+#                         under ASan+UBSan and the parallel job's tests under TSan (what CI runs)
+#   ./test.sh sanitizers  the sanitizer stage alone
+#   ./test.sh PRESET      the whole suite under one preset: default, debug, asan or tsan
+# A sanitizer report from any program of a run (a test or a patch64 or kvsim it starts) fails
+# the run: each report is written to <build>/sanitizer-reports/ and printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
-preset=${1:-default}
+mode=${1:-all}
+
+say() {
+  echo
+  echo "=== test.sh: $* ($(date +%T))"
+}
+
+# Configures with the configure preset $1 and builds with the build preset $2 (default: $1),
+# which picks the targets.
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "${2:-$1}"
+}
+
+# Runs the test preset $1 whose build tree is $2; fails on a failed test or on any sanitizer
+# report, even one from a child process whose failure a test expected.
+run_tests() {
+  local preset=$1 reports=$2/sanitizer-reports status=0
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ctest --preset "$preset" || status=$?
+  if [ -n "$(ls -A "$reports")" ]; then
+    echo "test.sh: sanitizer reports in $reports:" >&2
+    for report in "$reports"/*; do
+      echo "--- $report" >&2
+      cat "$report" >&2
+    done
+    status=1
+  fi
+  return $status
+}
+
+# The instrumented programs run about fifteen times slower, most of all the bit-banged flash
+# transport: the sanitizer stage runs the campaign and the kill tests at a smaller size (each
+# flash flow still draws one bit-banged case) and leaves the fuzz runs out, as those are built
+# with ASan+UBSan of their own and ran in the default suite.
+san_cases=6
+san_kills=4
+
+sanitizer_stage() {
+  say "ASan+UBSan: the whole suite but the fuzz runs; campaign KV_CAMPAIGN_CASES=$san_cases" \
+    "and KV_CAMPAIGN_KILLS=$san_kills"
+  build asan
+  KV_CAMPAIGN_CASES=$san_cases KV_CAMPAIGN_KILLS=$san_kills run_tests asan build-asan
+  say "TSan: the tests of the parallel job and of what its threads share (tsan-parallel preset)"
+  build tsan tsan-parallel
+  run_tests tsan-parallel build-tsan
+}
+
 ./scripts/install-deps.sh
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
-ctest --preset "$preset"
+case $mode in
+  all)
+    say "default: the whole suite"
+    build default
+    ctest --preset default
+    sanitizer_stage
+    ;;
+  sanitizers)
+    sanitizer_stage
+    ;;
+  default | debug)
+    build "$mode"
+    ctest --preset "$mode"
+    ;;
+  asan | tsan)
+    build "$mode"
+    run_tests "$mode" "build-$mode"
+    ;;
+  *)
+    echo "usage: ./test.sh [sanitizers|default|debug|asan|tsan]" >&2
+    exit 2
+    ;;
+esac
+say "all tests passed"

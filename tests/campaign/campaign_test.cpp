@@ -422,6 +422,12 @@ TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {
   }
   const uint64_t only = EnvNumber("KV_CAMPAIGN_SEED", 0);
   const uint64_t cases = EnvNumber("KV_CAMPAIGN_CASES", flow.ciCases);
+  // Said up front, so that a size set from outside (a long run, the sanitizer stage's smaller
+  // one) is never taken for the CI size.
+  const std::string size =
+      only != 0 ? "seed " + std::to_string(only) + " alone" : "seeds 1-" + std::to_string(cases);
+  std::printf("[campaign] %s: %s (the CI size is %llu seeds)\n", flow.name, size.c_str(),
+              static_cast<unsigned long long>(flow.ciCases));
   for (uint64_t seed = only != 0 ? only : 1; seed <= (only != 0 ? only : cases); ++seed) {
     RunCase(seed, goal);
   }

@@ -88,6 +88,10 @@ TEST_P(KillDuringWrite, LeavesStorageAsAChipWouldAndFilesWhole) {
   }
   const uint64_t only = EnvNumber("KV_CAMPAIGN_SEED", 0);
   const uint64_t kills = EnvNumber("KV_CAMPAIGN_KILLS", kCiKills);
+  const std::string size =
+      only != 0 ? "seed " + std::to_string(only) + " alone" : "seeds 1-" + std::to_string(kills);
+  std::printf("[kill] %s: %s (the CI size is %llu kills)\n", c.name, size.c_str(),
+              static_cast<unsigned long long>(kCiKills));
   uint64_t killedMidRun = 0;
   for (uint64_t seed = only != 0 ? only : 1; seed <= (only != 0 ? only : kills); ++seed) {
     std::mt19937_64 random(seed);

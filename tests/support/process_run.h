@@ -85,6 +85,12 @@ inline ProcessOutcome RunProcess(const std::string& program,
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.output = ReadWholeFile(outputFile.string());
   outcome.errors = ReadWholeFile(errorFile);
+  // Under the ASan+UBSan preset GCC's UBSan runtime writes its reports to standard error (it
+  // ignores log_path beside ASan) and exits with 1: a child's report fails the test even where
+  // the test expected the child to fail.
+  EXPECT_EQ(outcome.errors.find(": runtime error: "), std::string::npos)
+      << program << " reported undefined behaviour:\n"
+      << outcome.errors;
   return outcome;
 }
 
