@@ -1,43 +1,17 @@
 #include "patch/eeprom/post_erase_reload.h"
 
 #include <algorithm>
-#include <array>
 
 #include "patch/autoload/config_item.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
+#include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_nic_items.h"
 
 namespace {
-
-using NodeId = std::array<uint8_t, 6>;
-
-// Where a node ID lives: its first four bytes at `low`, the last two at `low` + 4.
-struct AddressRegisters {
-  uint8_t type;
-  uint16_t low;
-};
-
-constexpr AddressRegisters kLive{REG_PLA, 0xC000};
-constexpr AddressRegisters kCurrent{REG_PLA, 0xD000};
-constexpr AddressRegisters kUsbCurrent{REG_USB, 0xC2F0};  // 3320 family with 0xC2F4 bit 16
-constexpr uint16_t kUsbNodeIdControl = 0xC2F4;
-constexpr uint32_t kUsbNodeIdSelect = 1u << 16;
-
-bool Read(IoRequest* context, Adapter* adapter, AddressRegisters at, NodeId& id) {
-  return ReadRegs(context, adapter, at.type, at.low, id.data(), 4) != 0 &&
-         ReadRegs(context, adapter, at.type, static_cast<uint16_t>(at.low + 4), id.data() + 4, 2) !=
-             0;
-}
-
-void Write(IoRequest* context, Adapter* adapter, AddressRegisters at, const NodeId& id) {
-  if (WriteRegs(context, adapter, at.type, at.low, id.data(), 4) != 0) {
-    WriteRegs(context, adapter, at.type, static_cast<uint16_t>(at.low + 4), id.data() + 4, 2);
-  }
-}
 
 // The eFuse's node ID when it holds one.
 bool EfuseNodeId(IoRequest* context, Adapter* adapter, NodeId& id) {
@@ -57,10 +31,10 @@ void Reload3320(IoRequest* context, Adapter* adapter, bool fromEfuse, NodeId id)
   USBConfigEnable(context, adapter);
   uint32_t control = 0;
   if (ReadRegDword(context, adapter, REG_USB, kUsbNodeIdControl, control) != 0) {
-    const AddressRegisters current = (control & kUsbNodeIdSelect) != 0 ? kUsbCurrent : kCurrent;
-    if (fromEfuse || Read(context, adapter, current, id)) {
-      Write(context, adapter, current, id);
-      Write(context, adapter, kLive, id);
+    const AddressRegisters current = (control & kUsbNodeIdSelect) != 0 ? kUsbNodeId : kPlaNodeId;
+    if (fromEfuse || ReadNodeIdRegisters(context, adapter, current, id)) {
+      WriteNodeIdRegisters(context, adapter, current, id);
+      WriteNodeIdRegisters(context, adapter, kLiveNodeId, id);
     }
   }
   USBConfigDisable(context, adapter);
@@ -68,14 +42,14 @@ void Reload3320(IoRequest* context, Adapter* adapter, bool fromEfuse, NodeId id)
 
 // The four-byte halves first, then the two-byte ones, live registers before the current ones.
 void Reload3330(IoRequest* context, Adapter* adapter, bool fromEfuse, NodeId id) {
-  if (!fromEfuse && !Read(context, adapter, kCurrent, id)) {
+  if (!fromEfuse && !ReadNodeIdRegisters(context, adapter, kPlaNodeId, id)) {
     return;
   }
   const uint8_t* tail = id.data() + 4;
-  if (WriteRegs(context, adapter, REG_PLA, kLive.low, id.data(), 4) != 0 &&
-      WriteRegs(context, adapter, REG_PLA, kLive.low + 4, tail, 2) != 0 &&
-      WriteRegs(context, adapter, REG_PLA, kCurrent.low, id.data(), 4) != 0) {
-    WriteRegs(context, adapter, REG_PLA, kCurrent.low + 4, tail, 2);
+  if (WriteRegs(context, adapter, REG_PLA, kLiveNodeId.low, id.data(), 4) != 0 &&
+      WriteRegs(context, adapter, REG_PLA, kLiveNodeId.low + 4, tail, 2) != 0 &&
+      WriteRegs(context, adapter, REG_PLA, kPlaNodeId.low, id.data(), 4) != 0) {
+    WriteRegs(context, adapter, REG_PLA, kPlaNodeId.low + 4, tail, 2);
   }
 }
 
