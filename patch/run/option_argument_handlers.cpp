@@ -362,8 +362,9 @@ uint32_t OnBcdDevice(IoRequest& context, ArgCursor& cursor, const OptionRow& row
   if (context.Command != CMD_NONE || cursor.Remaining() < 1) {
     return E_PG_ACTION_CONFLICT;
   }
+  // Four hex digits, as for /vidpid: anything else would burn a wrong bcdDevice.
   const char* bcd = cursor.Take();
-  if (std::strlen(bcd) != kIdTextChars) {
+  if (!IsIdText(bcd)) {
     return E_PG_ACTION_CONFLICT;
   }
   context.Command = row.code;

@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, ParseArgumentsCodes, ::testing::Values(
     ParseCase{"VidPidFourBytesTwoCharacters", {"/vidpid", "3A7E", "\xC3\xA9\xC3\xA9"},
               E_PG_ACTION_CONFLICT},
     ParseCase{"BcdShort", {"/bcddev", "300"}, E_PG_ACTION_CONFLICT},
+    ParseCase{"BcdNotHex", {"/bcddev", "30G0"}, E_PG_ACTION_CONFLICT},
     ParseCase{"BcdMissing", {"/bcddev"}, E_PG_ACTION_CONFLICT},
     ParseCase{"ProductString29", {"/prodstr", std::string(29, 'x')}, E_PG_ACTION_CONFLICT},
     ParseCase{"ProductString32", {"/prodstr", std::string(32, 'x')}, E_PG_ACTION_CONFLICT},
