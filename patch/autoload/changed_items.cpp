@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "patch/autoload/usb_identity.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/print.h"
 
@@ -21,6 +22,7 @@ bool SerialNumberMayBeRewritten(const IoRequest& context) {
 
 uint32_t CountChangedItems(IoRequest* context, const ItemTable& cfg, const ItemTable& nic) {
   uint32_t changed = 0;
+  const UsbIdentity held = UsbIdentityOf(*context, nic);
   for (size_t i = 0; i < cfg.items.size() && i < cfg.rows.size(); ++i) {
     ConfigItem& item = cfg.items[i];
     if (item.Valid == 0) {
@@ -28,7 +30,9 @@ uint32_t CountChangedItems(IoRequest* context, const ItemTable& cfg, const ItemT
       continue;
     }
     const ItemId id = cfg.rows[i].id;
-    item.Changed = SameItem(item, FindItem(nic, id)) ? 0 : 1;
+    const bool same = UsbIdentityItem(id) ? !UsbIdentityChanged(*context, id, item, held)
+                                          : SameItem(item, FindItem(nic, id));
+    item.Changed = same ? 0 : 1;
     if (item.Changed != 0 && id == ItemId::Sn && !SerialNumberMayBeRewritten(*context) &&
         ItemPresent(nic, ItemId::Sn)) {
       item.Changed = 0;

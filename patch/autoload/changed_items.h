@@ -8,9 +8,10 @@
 #include "patch/run/io_request.h"
 
 // Marks every present item of `cfg` changed or unchanged against `nic` (same length and
-// bytes: unchanged) and returns the number changed. An existing serial number is never
-// rewritten by default: unless /wrsn or the command is /efcpeep or /cpcfg, a changed SN is
-// marked unchanged when the chip holds one. Prints "Num Of Chaged Item = 0x%lX\n".
+// bytes: unchanged; VID, PID and BCD_DEVICE by the values they stand for) and returns the
+// number changed. An existing serial number is never rewritten by default: unless /wrsn or
+// the command is /efcpeep or /cpcfg, a changed SN is marked unchanged when the chip holds
+// one. Prints "Num Of Chaged Item = 0x%lX\n".
 uint32_t CountChangedItems(IoRequest* context, const ItemTable& cfg, const ItemTable& nic);
 
 #endif  // PATCH_AUTOLOAD_CHANGED_ITEMS_H

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "patch/autoload/eeprom_items.h"
+#include "patch/autoload/usb_mailbox.h"
 #include "patch/run/command_codes.h"
 
 namespace {
@@ -75,6 +77,49 @@ TEST_F(CountChangedItemsTest, ExistingSerialNumberIsKeptUnlessAsked) {
     context_->Command = c.command;
     EXPECT_EQ(Count(), c.expectedChanged) << c.name;
     EXPECT_EQ(CfgItem(ItemId::Sn).Changed, c.expectedChanged) << c.name;
+  }
+}
+
+// On a mailbox chip the VID and PID are compared by value: what the chip holds is the last
+// block that set each word, whichever form (VID, PID or both in one) each block had.
+TEST_F(CountChangedItemsTest, MailboxIdentityComparedByTheValuesTheChipHolds) {
+  struct Case {
+    const char* name;
+    MailboxRecord nicVid;  // the parser keeps the last block with the VID word ...
+    MailboxRecord nicPid;  // ... and the last with the PID word
+    MailboxRecord cfgVid;
+    std::optional<MailboxRecord> cfgPid;
+    uint32_t changed;
+  };
+  const uint16_t vid = 0x3A7E;
+  const uint16_t pid = 0x1234;
+  const uint16_t other = 0x5678;
+  const Case cases[] = {
+      {"separate blocks held, same separate asked", MailboxVid(vid), MailboxPid(pid),
+       MailboxVid(vid), MailboxPid(pid), 0},
+      {"separate blocks held, merged asked", MailboxVid(vid), MailboxPid(pid),
+       MailboxVidPid(vid, pid), std::nullopt, 0},
+      {"merged held, separate asked", MailboxVidPid(vid, pid), MailboxVidPid(vid, pid),
+       MailboxVid(vid), MailboxPid(pid), 0},
+      {"merged held, PID replaced later", MailboxVidPid(vid, other), MailboxPid(pid),
+       MailboxVidPid(vid, pid), std::nullopt, 0},
+      {"merged held, PID differs", MailboxVidPid(vid, other), MailboxVidPid(vid, other),
+       MailboxVidPid(vid, pid), std::nullopt, 1},
+      {"separate held, PID differs", MailboxVid(vid), MailboxPid(other), MailboxVid(vid),
+       MailboxPid(pid), 1},
+  };
+  context_->UsbIdViaMailbox = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitItemTable(Cfg());
+    InitItemTable(Nic());
+    KeepItem(NicItem(ItemId::Vid), c.nicVid);
+    KeepItem(NicItem(ItemId::Pid), c.nicPid);
+    KeepItem(CfgItem(ItemId::Vid), c.cfgVid);
+    if (c.cfgPid) {
+      KeepItem(CfgItem(ItemId::Pid), *c.cfgPid);
+    }
+    EXPECT_EQ(Count(), c.changed);
   }
 }
 

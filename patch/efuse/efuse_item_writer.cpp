@@ -6,11 +6,12 @@
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/autoload/usb_identity.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/pla_mailbox.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_device_reader.h"
-#include "patch/efuse/efuse_presence.h"
+#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
 #include "patch/efuse/efuse_writers.h"
@@ -134,11 +135,25 @@ uint32_t WriteNodeId(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
+// The value the option gives is compared with what the chip holds for it, not with one
+// record: a later mailbox block for the other word of the register would hide an equal one.
+bool IdentityHeld(IoRequest* context, EfuseOtpItem item, uint16_t value) {
+  const UsbIdentity held = UsbIdentityOf(*context, EfuseNicItems(context->Efuse));
+  const std::optional<uint16_t>& have = item == EfuseOtpItem::kVid   ? held.vid
+                                        : item == EfuseOtpItem::kPid ? held.pid
+                                                                     : held.bcd;
+  return have == value;
+}
+
 uint32_t WriteIdentity(IoRequest* context, Adapter* adapter, const IdentityItem& item) {
   if (const uint32_t code = CheckOtpItemValue(context, adapter, item.item)) {
     return code;
   }
   const std::optional<uint16_t> value = HexValue(ItemText(context, item.item));
+  if (IdentityHeld(context, item.item, *value)) {
+    Report(context, DBG_INFO, 0, "%s", item.same);
+    return 0;
+  }
   const uint8_t bytes[2] = {static_cast<uint8_t>(*value), static_cast<uint8_t>(*value >> 8)};
   if (context->UsbIdViaMailbox != 0) {
     PlaMailbox mailbox{};
@@ -146,22 +161,13 @@ uint32_t WriteIdentity(IoRequest* context, Adapter* adapter, const IdentityItem&
                                 item.byteEnables) == 0) {
       return PG_FAILED;
     }
-    const auto* block = reinterpret_cast<const uint8_t*>(&mailbox);
-    if (EfuseRecordPresent(context, adapter, RecordKind::PlaAccess, kMailboxRecord, block,
-                           kMailboxBytes)) {
-      Report(context, DBG_INFO, 0, "%s", item.same);
-      return 0;
-    }
     Report(context, DBG_INFO, 0, "%s", item.writing);
-    return EfuseWritePLA(context, adapter, kMailboxRecord, kMailboxBytes, block, EFUSE_MAIN_AREA);
-  }
-  const uint16_t reg = context->RegMap[item.regMapIndex];
-  if (EfuseRecordPresent(context, adapter, RecordKind::UsbAccess, reg, bytes, 2)) {
-    Report(context, DBG_INFO, 0, "%s", item.same);
-    return 0;
+    return EfuseWritePLA(context, adapter, kMailboxRecord, kMailboxBytes,
+                         reinterpret_cast<const uint8_t*>(&mailbox), EFUSE_MAIN_AREA);
   }
   Report(context, DBG_INFO, 0, "%s", item.writing);
-  return EfuseWriteUSB(context, adapter, reg, 2, bytes, EFUSE_MAIN_AREA);
+  return EfuseWriteUSB(context, adapter, context->RegMap[item.regMapIndex], 2, bytes,
+                       EFUSE_MAIN_AREA);
 }
 
 }  // namespace
