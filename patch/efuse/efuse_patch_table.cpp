@@ -62,20 +62,34 @@ uint32_t EntryEstimate(const IoRequest* context, const PatchEntryDef& def,
   return 0;
 }
 
-// A raw sequence goes in byte for byte behind the end of data, all of it or none.
+// A raw sequence goes in byte for byte behind the end of data, all of it or none. A byte that
+// fails would leave a record head whose data reads 0xFF, or a wrong length that mis-sizes
+// everything behind it: the whole sequence is burnt out to fillers and written again behind
+// them, within the run's retry budget, as the record writers do.
 uint32_t WriteRawSequence(IoRequest* context, Adapter* adapter, std::span<const uint8_t> bytes) {
-  const uint32_t end = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
-  if (end > context->Efuse.EfuseAutoloadEnd ||
-      context->Efuse.EfuseAutoloadEnd - end < bytes.size()) {
-    return E_PG_EFUSE_FULL;
-  }
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (const uint32_t code =
-            EFuseWrite(context, adapter, static_cast<uint16_t>(end + i), bytes[i])) {
+  for (;;) {
+    const uint32_t end = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
+    if (end > context->Efuse.EfuseAutoloadEnd ||
+        context->Efuse.EfuseAutoloadEnd - end < bytes.size()) {
+      return E_PG_EFUSE_FULL;
+    }
+    const auto length = static_cast<uint32_t>(bytes.size());
+    uint32_t code = 0;
+    for (uint32_t k = 0; k < length && code == 0; ++k) {
+      code = EFuseWrite(context, adapter, static_cast<uint16_t>(end + k), bytes[k]);
+    }
+    // A chip without byte writes refuses the first byte before anything is burnt.
+    if (code == 0 || DwordChip(context) || context->Efuse.EfuseDeviceLost != 0) {
       return code;
     }
+    StartEfuseRetry(context);
+    if (const uint32_t burnt = BurnOutEfuseRecord(context, adapter, end, length, 0)) {
+      return burnt;
+    }
+    if (const uint32_t spent = EndEfuseRetry(context)) {
+      return spent;
+    }
   }
-  return 0;
 }
 
 uint32_t WriteEntry(IoRequest* context, Adapter* adapter, const PatchEntryDef& def,

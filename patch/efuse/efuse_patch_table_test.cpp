@@ -9,6 +9,7 @@
 #include "patch/efuse/efuse_patch_entries.h"
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_profiled_nic.h"
+#include "patch/efuse/efuse_record_write.h"
 #include "patch/run/result_codes.h"
 
 namespace {
@@ -206,3 +207,53 @@ TEST(SetEfusePatchTable, U2SequenceEnabledAsFourRecords) {
 }
 
 }  // namespace
+
+// A raw sequence whose byte does not burn is burnt out to fillers and written again behind
+// them, as a record is: no record head is left live over data that reads 0xFF.
+TEST(WrPatchToEfuse, RawSequenceWithAFailedByteIsBurntOutAndWrittenAgain) {
+  struct Case {
+    const char* chip;
+    uint32_t entry;
+    PatchSequence sequence;
+    const char* fault;  // the program command that burns nothing
+  };
+  const Case cases[] = {
+      {"chip=KVL3330AM", 13, PatchSequence::kForceSuperSpeedIc8, "efuse-burn-lost,at=1"},
+      {"chip=KVL3330AM", 45, PatchSequence::kCdRom, "efuse-burn-lost,at=40"},
+      {"chip=KVL3320B", 29, PatchSequence::kSelfPowerEnable, "efuse-burn-lost,at=65"},
+      {"chip=KVL3320B", 31, PatchSequence::kSelfPowerDisable, "efuse-burn-lost,at=3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + " entry " + std::to_string(c.entry) + " " + c.fault);
+    ProfiledEfuseNic nic(c.chip);
+    const uint32_t first = nic.context()->Efuse.EfuseSkipByte;
+    nic.context()->Efuse.EfuseLastEndByte = first;
+    EnableEfusePatch(nic.context(), c.entry, 0, nullptr);
+    nic.AddFault(c.fault);
+    StdoutCapture console;
+    ASSERT_EQ(WrPatchToEfuse(nic.context(), &nic.adapter()), 0u) << nic.Log();
+    const std::span<const uint8_t> bytes = PatchSequenceBytes(c.sequence);
+    const std::vector<uint8_t> sequence(bytes.begin(), bytes.end());
+    EXPECT_EQ(nic.Fuses(first, sequence.size()), std::vector<uint8_t>(sequence.size(), 0x00))
+        << "the damaged copy reads as fillers";
+    EXPECT_EQ(nic.Fuses(first + sequence.size(), sequence.size()), sequence);
+    EXPECT_EQ(nic.Fuses(first + 2 * sequence.size(), 1), std::vector<uint8_t>{0xFF});
+    EXPECT_EQ(nic.context()->Efuse.EfuseRetryCount, 1u);
+    EXPECT_NE(nic.Log().find("Write Efuse Failed !!! retry 1-times start...\n"), std::string::npos)
+        << nic.Log();
+  }
+}
+
+// The retry budget is the run's: a raw sequence failing once more than it allows ends the
+// run with its bytes burnt out.
+TEST(WrPatchToEfuse, RawSequenceFailingBeyondTheBudgetEndsTheRun) {
+  ProfiledEfuseNic nic("chip=KVL3330AM");
+  nic.context()->Efuse.EfuseRetryCount = kEfuseRetryBudget;
+  EnableEfusePatch(nic.context(), 13, 0, nullptr);
+  nic.AddFault("efuse-burn-lost,at=2");
+  StdoutCapture console;
+  EXPECT_EQ(WrPatchToEfuse(nic.context(), &nic.adapter()), E_PG_EFUSE_RETRY_EXCEED);
+  const std::span<const uint8_t> bytes = PatchSequenceBytes(PatchSequence::kForceSuperSpeedIc8);
+  EXPECT_EQ(nic.Fuses(0, bytes.size()), std::vector<uint8_t>(bytes.size(), 0x00));
+  EXPECT_EQ(nic.Fuses(bytes.size(), 1), std::vector<uint8_t>{0xFF});
+}
