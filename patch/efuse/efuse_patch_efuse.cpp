@@ -2,6 +2,8 @@
 // chips need in their internal area.
 #include <array>
 
+#include "patch/autoload/eeprom_items.h"
+#include "patch/autoload/usb_identity.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_change.h"
@@ -9,6 +11,7 @@
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_flow.h"
+#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_lan_clear.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
@@ -17,6 +20,7 @@
 #include "patch/efuse/efuse_self_power_clear.h"
 #include "patch/efuse/efuse_usb_if_clear.h"
 #include "patch/efuse/efuse_writers.h"
+#include "patch/run/command_codes.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -153,12 +157,21 @@ uint32_t BurnOutLiveUsb(IoRequest* context, Adapter* adapter, uint16_t address, 
   return ClearEfuseRecords(context, adapter, CLR_PARA_USB, address, false);
 }
 
+// The VID/PID the run configures, each word the configuration leaves out taken from the
+// chip's identity registers.
 bool CustomerExtraIds(IoRequest* context, Adapter* adapter) {
-  uint16_t vid = 0;
-  uint16_t pid = 0;
-  return ReadRegWord(context, adapter, REG_USB, 0xC050, vid) != 0 &&
-         ReadRegWord(context, adapter, REG_USB, 0xC052, pid) != 0 && vid == kCustomerVid &&
-         pid == kCustomerPidExtra;
+  const bool efuse = (context->PgTarget & PG_TARGET_EFUSE) != 0;
+  const UsbIdentity configured = UsbIdentityOf(
+      *context, efuse ? EfuseCfgItems(context->Efuse) : EepromCfgItems(context->Eeprom));
+  uint16_t vid = configured.vid.value_or(0);
+  uint16_t pid = configured.pid.value_or(0);
+  if (!configured.vid && ReadRegWord(context, adapter, REG_USB, 0xC050, vid) == 0) {
+    return false;
+  }
+  if (!configured.pid && ReadRegWord(context, adapter, REG_USB, 0xC052, pid) == 0) {
+    return false;
+  }
+  return vid == kCustomerVid && pid == kCustomerPidExtra;
 }
 
 uint32_t PatchIc7(IoRequest* context, Adapter* adapter) {
