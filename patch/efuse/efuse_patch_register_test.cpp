@@ -108,6 +108,31 @@ TEST(WrPatchToRegister, ConfigurationReachesTheRegistersOfIcCode6To9) {
   }
 }
 
+// The serial number the adapter keeps is the one it held, unless /wrsn rewrote it. (Its first
+// three characters are what the emulated chip shows: its lot code follows at 0xC048.)
+TEST(WrPatchToRegister, SerialNumberIsTheOneTheAdapterNowCarries) {
+  struct Case {
+    const char* name;
+    bool forceSerialWrite;
+    Bytes expected;
+  };
+  const Bytes held = {0xFF, 0x14, 0x03, '1', '2', '3', '0', '0', '0', '0', '0', '7'};
+  const Bytes configured = {0xFF, 0x14, 0x03, '4', '5', '6', '0', '0', '0', '0', '0', '8'};
+  const Case cases[] = {
+      {"held and kept", false, Join({0x14, 0x03}, Wide("123"))},
+      {"rewritten with /wrsn", true, Join({0x14, 0x03}, Wide("456"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegisterNic nic("chip=KVL3360");
+    nic.context()->Flags.ForceSerialWrite = c.forceSerialWrite ? 1 : 0;
+    nic.Nic(ItemId::Sn, held);
+    nic.Cfg(ItemId::Sn, configured);
+    nic.Run();
+    EXPECT_EQ(nic.Peek(kvsim::Space::kUsb, 0xC040, c.expected.size()), c.expected);
+  }
+}
+
 // VID, PID and bcdDevice reach the registers only when the adapter reconnects after the run.
 TEST(WrPatchToRegister, IdentityRegistersOnlyWithAReconnect) {
   struct Case {
