@@ -20,6 +20,12 @@ bool SerialNumberMayBeRewritten(const IoRequest& context) {
 }  // namespace
 
 uint32_t CountChangedItems(IoRequest* context, const ItemTable& cfg, const ItemTable& nic) {
+  const uint32_t changed = MarkChangedItems(*context, cfg, nic);
+  Report(context, DBG_INFO, 0, "Num Of Chaged Item = 0x%lX\n", static_cast<unsigned long>(changed));
+  return changed;
+}
+
+uint32_t MarkChangedItems(const IoRequest& context, const ItemTable& cfg, const ItemTable& nic) {
   uint32_t changed = 0;
   for (size_t i = 0; i < cfg.items.size() && i < cfg.rows.size(); ++i) {
     ConfigItem& item = cfg.items[i];
@@ -29,12 +35,11 @@ uint32_t CountChangedItems(IoRequest* context, const ItemTable& cfg, const ItemT
     }
     const ItemId id = cfg.rows[i].id;
     item.Changed = SameItem(item, FindItem(nic, id)) ? 0 : 1;
-    if (item.Changed != 0 && id == ItemId::Sn && !SerialNumberMayBeRewritten(*context) &&
+    if (item.Changed != 0 && id == ItemId::Sn && !SerialNumberMayBeRewritten(context) &&
         ItemPresent(nic, ItemId::Sn)) {
       item.Changed = 0;
     }
     changed += item.Changed;
   }
-  Report(context, DBG_INFO, 0, "Num Of Chaged Item = 0x%lX\n", static_cast<unsigned long>(changed));
   return changed;
 }
