@@ -60,8 +60,8 @@ class CfgChecks : public ::testing::Test {
   void Init(const std::string& spec) { Kvsim({"init", Station().string(), "--adapter", spec}); }
   void AddFault(const std::string& fault) { Kvsim({"fault", Station().string(), "0", fault}); }
 
-  Outcome Run(Arguments arguments) {
-    arguments.insert(arguments.end(), {"/#", "0", "/log", "/dbgmsg", "10"});
+  Outcome Run(Arguments arguments, const char* level = "10") {
+    arguments.insert(arguments.end(), {"/#", "0", "/log", "/dbgmsg", level});
     const ProcessOutcome run =
         RunProcess(KV_PATCH64_PATH, arguments, Work(), {"KVL_SIM=" + Station().string()},
                    root_.Path() / "out.txt");
@@ -239,6 +239,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "NODEID = 02 4B 56 00 00 20\nVID = 3A 7E\nPID = 33 31\nVERSION_INFO = 1.019\n",
                     99, "efuse.bin", Bytes{0x25, 0xC0, 0x00, 0x02, 0x4B, 0x56, 0x00, 0x00, 0x20},
                     "02 4B 56 00 00 21"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A write-back that fails after a good burn ---------------------------------------------
+
+struct MediumCase {
+  const char* name;
+  const char* spec;
+  const char* cfgFile;
+  Arguments arguments;
+};
+
+void PrintTo(const MediumCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailedWriteBack : public CfgChecks, public ::testing::WithParamInterface<MediumCase> {};
+
+// The backup cannot be written: the run fails with the file's code, yet what was burnt gets
+// its patch registers and the CFG itself still moves on.
+TEST_P(FailedWriteBack, FailsTheRunButStillAppliesThePatchRegisters) {
+  const MediumCase& c = GetParam();
+  Init(c.spec);
+  WriteFile(c.cfgFile, kGoodCfg);
+  std::filesystem::create_directory(Work() /
+                                    std::filesystem::path(c.cfgFile).replace_extension(".bak"));
+  const Outcome run = Run(c.arguments, "18");
+  EXPECT_EQ(run.exitCode, 7) << run.console;
+  EXPECT_TRUE(Contains(run.console, "#0 WrPatchToRegister...\n")) << run.console;
+  EXPECT_TRUE(Contains(ReadFile(c.cfgFile), "NODEID = 02 5A 11 00 00 11"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, FailedWriteBack,
+    ::testing::Values(MediumCase{"Eeprom", kGigabit, kEepromCfgFile, kEepromWrite},
+                      MediumCase{"Efuse", "chip=KVL3330AM", kEfuseCfgFile, kEfuseWrite}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
