@@ -14,4 +14,7 @@
 // one. Prints "Num Of Chaged Item = 0x%lX\n".
 uint32_t CountChangedItems(IoRequest* context, const ItemTable& cfg, const ItemTable& nic);
 
+// The same marks and count without the line.
+uint32_t MarkChangedItems(const IoRequest& context, const ItemTable& cfg, const ItemTable& nic);
+
 #endif  // PATCH_AUTOLOAD_CHANGED_ITEMS_H

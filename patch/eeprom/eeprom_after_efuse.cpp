@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "patch/autoload/cfg_write_back.h"
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/device/config_gates.h"
+#include "patch/device/nic_mac_address.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_cfg_writer.h"
@@ -140,11 +140,9 @@ uint32_t EepromFollowUpAfterEfuseWrite(IoRequest* context, Adapter* adapter) {
   }
   PLAConfigEnable(context, adapter);
   if (context->Flags.EfuseFromEeprom == 0) {
-    code = UpdateCfgFile(context, adapter, EfuseCfgItems(context->Efuse));
+    UpdateNicMacAddress(context, adapter);
   }
-  if (code == 0) {
-    code = WrPatchToRegister(context, adapter);
-  }
+  code = WrPatchToRegister(context, adapter);
   PLAConfigDisable(context, adapter);
   return code;
 }

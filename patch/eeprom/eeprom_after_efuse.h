@@ -15,8 +15,8 @@
 uint32_t ClearEepromConflict(IoRequest* context, Adapter* adapter);
 
 // The whole follow-up, after the eFuse housekeeping of a successful /w (EfuseNicTable holds
-// the new eFuse content). Ends with the CFG write-back (unless /effreep) and the patch
-// registers. 0 or the first failure.
+// the new eFuse content) and its CFG write-back. Ends with the live address registers and
+// the patch registers. 0 or the first failure.
 uint32_t EepromFollowUpAfterEfuseWrite(IoRequest* context, Adapter* adapter);
 
 #endif  // PATCH_EEPROM_EEPROM_AFTER_EFUSE_H

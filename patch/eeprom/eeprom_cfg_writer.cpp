@@ -97,13 +97,28 @@ uint32_t ReadNodeId(IoRequest* context, Adapter* adapter, std::array<uint8_t, 6>
   return 0;
 }
 
-uint32_t WriteNodeIdItem(IoRequest* context, Adapter* adapter, const ConfigItem& item) {
-  const std::span<const uint8_t> cfg = ItemData(item).first(std::min<size_t>(item.DataLength, 6));
-  PrintBytes(context, " (CFG MAC)", cfg);
+std::span<const uint8_t> NodeIdOf(const ConfigItem& item) {
+  return ItemData(item).first(std::min<size_t>(item.DataLength, kNodeIdBytes));
+}
+
+// A group address cannot be an adapter's own.
+uint32_t CheckNodeId(IoRequest* context, std::span<const uint8_t> cfg) {
   if (cfg.size() != kNodeIdBytes || (cfg[0] & kGroupAddressBit) != 0) {
     Report(context, DBG_INFO, kColorRed, "EEPROM CFG NODEID Error!!!\n");
     return E_PG_EEPROM_CONTENT_ERROR;
   }
+  return 0;
+}
+
+uint32_t WriteNodeIdItem(IoRequest* context, Adapter* adapter, const ConfigItem& item) {
+  const std::span<const uint8_t> cfg = NodeIdOf(item);
+  PrintBytes(context, " (CFG MAC)", cfg);
+  if (const uint32_t code = CheckNodeId(context, cfg)) {
+    return code;
+  }
+  // From the first word on the EEPROM may hold it: the CFG must move on whatever follows.
+  std::copy(cfg.begin(), cfg.end(), context->Eeprom.NodeId.begin());
+  context->Eeprom.NodeIdWritten = 1;
   if (const uint32_t code = EepromWriteNODEID(context, adapter, kNodeIdBytes, cfg.data())) {
     return code;
   }
@@ -165,12 +180,19 @@ uint32_t WriteSerialRecord(IoRequest* context, Adapter* adapter, uint16_t addres
   return EepromWriteUSB(context, adapter, address, static_cast<uint8_t>(sn.size()), sn.data());
 }
 
-uint32_t WriteSerialNumberItem(IoRequest* context, Adapter* adapter, const ConfigItem& item) {
-  const std::span<const uint8_t> sn = ItemData(item);
-  PrintBytes(context, " (CFG SN)", sn);
+uint32_t CheckSerialNumber(IoRequest* context, std::span<const uint8_t> sn) {
   if (!SerialNumberGood(*context, sn)) {
     Report(context, DBG_INFO, kColorRed, "EEPROM CFG SN Error!!!\n");
     return E_PG_EEPROM_CONTENT_ERROR;
+  }
+  return 0;
+}
+
+uint32_t WriteSerialNumberItem(IoRequest* context, Adapter* adapter, const ConfigItem& item) {
+  const std::span<const uint8_t> sn = ItemData(item);
+  PrintBytes(context, " (CFG SN)", sn);
+  if (const uint32_t code = CheckSerialNumber(context, sn)) {
+    return code;
   }
   const uint16_t address = context->RegMap[REGMAP_SERIAL_NUMBER];
   if (const uint32_t result = WriteSerialRecord(context, adapter, address, sn)) {
@@ -342,6 +364,26 @@ uint32_t WriteCfgToEeprom(IoRequest* context, Adapter* adapter) {
     }
     if (const uint32_t result = WriteItem(context, adapter, cfg.rows[i].id, item)) {
       return result;
+    }
+  }
+  return 0;
+}
+
+uint32_t CheckCfgForEeprom(IoRequest* context) {
+  const ItemTable cfg = EepromCfgItems(context->Eeprom);
+  for (size_t i = 0; i < cfg.items.size(); ++i) {
+    const ConfigItem& item = cfg.items[i];
+    if (item.Valid == 0) {
+      continue;
+    }
+    uint32_t code = 0;
+    if (cfg.rows[i].id == ItemId::NodeId) {
+      code = CheckNodeId(context, NodeIdOf(item));
+    } else if (cfg.rows[i].id == ItemId::Sn) {
+      code = CheckSerialNumber(context, ItemData(item));
+    }
+    if (code != 0) {
+      return code;
     }
   }
   return 0;

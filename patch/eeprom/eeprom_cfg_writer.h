@@ -13,6 +13,11 @@
 // checked before and after, every other item as its records. 0 or the first failure.
 uint32_t WriteCfgToEeprom(IoRequest* context, Adapter* adapter);
 
+// The refusals of WriteCfgToEeprom that depend on the CFG items alone (a node ID that is a
+// group address or not six bytes, a serial number of the wrong form), with the writer's
+// messages and codes, checked before anything is erased or written. 0 or the first refusal.
+uint32_t CheckCfgForEeprom(IoRequest* context);
+
 // Writes the item `id` (NodeId, Vid, Pid or BcdDevice) with the value of its option: the
 // node ID in Values.NodeId, the hexadecimal texts of /vidpid and /bcddev. An item the content
 // already holds is not written again ("Same ... exist!!!"), except a node ID that the eFuse

@@ -117,7 +117,7 @@ bool EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter) {
                             &kEepromTypeStrapValue, 1);
 }
 
-uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter) {
+uint32_t CheckEfuseRoomForEepromWrite(IoRequest* context, Adapter* adapter) {
   EfuseTable& efuse = context->Efuse;
   efuse.EfuseLastEndByte = 0;
   const uint32_t start = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
@@ -134,6 +134,13 @@ uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter) {
     ConsolePrint(context, DBG_INFO, kColorYellow, "Efuse does not have enough space to PG.\n");
     LogPrint(context, DBG_INFO, context->LogFile, "Efuse does not have enough space to PG\n");
     return E_PG_EFUSE_FULL;
+  }
+  return 0;
+}
+
+uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter) {
+  if (const uint32_t code = CheckEfuseRoomForEepromWrite(context, adapter)) {
+    return code;
   }
   if (const uint32_t code = WrPatchToEfuse(context, adapter)) {
     return code;

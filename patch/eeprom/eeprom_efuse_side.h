@@ -17,6 +17,12 @@ uint32_t CheckEfuseBeforeEeprom(IoRequest* context, Adapter* adapter);
 // True when the eFuse holds the EEPROM-type strap record PLA 0xDC26 = 0x01.
 bool EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter);
 
+// The eFuse patch an EEPROM /w will add, chosen from EepromCfgTable, and the room it needs
+// (with the version record when the eFuse lacks it); reads only. Expects PLA configuration
+// access enabled. 0, E_PG_EFUSE_FULL ("Efuse does not have enough space to PG.") or a failed
+// read.
+uint32_t CheckEfuseRoomForEepromWrite(IoRequest* context, Adapter* adapter);
+
 // After a successful EEPROM /w (unless /noefpat): the eFuse patch and the clearing of
 // conflicting eFuse settings. Expects PLA configuration access enabled. 0 or a PgResult code.
 uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter);

@@ -7,9 +7,11 @@
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/led.h"
+#include "patch/device/nic_mac_address.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
 #include "patch/eeprom/eeprom_access.h"
+#include "patch/eeprom/eeprom_cfg_writer.h"
 #include "patch/eeprom/eeprom_commands.h"
 #include "patch/eeprom/eeprom_config.h"
 #include "patch/eeprom/eeprom_display.h"
@@ -126,11 +128,12 @@ uint32_t InvalidCommandPatch(IoRequest* context, Adapter* adapter) {
   return code;
 }
 
-// Steps 3-6 of the preamble: the eFuse side, with PLA configuration access around it.
+// Steps 3-6 of the preamble: the eFuse side, with PLA configuration access around it. A /w
+// burns the invalid-command patch only once its CFG has passed the checks (EfuseEpilogue).
 uint32_t EfuseSteps(IoRequest* context, Adapter* adapter) {
   PLAConfigEnable(context, adapter);
   uint32_t code = CheckEfuseBeforeEeprom(context, adapter);
-  if (code == 0) {
+  if (code == 0 && context->Command != CMD_WRITE) {
     code = InvalidCommandPatch(context, adapter);
   }
   if (code == 0 && adapter->Family == FAMILY_3330 && context->Eeprom.EepromTypeGiven != 0) {
@@ -156,6 +159,37 @@ void ShowTail(IoRequest* context, Adapter* adapter) {
   }
 }
 
+uint32_t CheckRoom(IoRequest* context) {
+  const uint32_t bytes = EepromProgramBytes(context);
+  if (context->Eeprom.EepromLimit >= bytes) {
+    return 0;
+  }
+  Report(context, DBG_INFO, kColorYellow, "Program %ld Bytes to EEPROM.\n",
+         static_cast<long>(bytes));
+  ConsolePrint(context, DBG_INFO, kColorRed, "EEPROM does not have enough space for PG!!!\n");
+  LogPrint(context, DBG_INFO, context->LogFile, "EEPROM does not have enough space for PG!!!");
+  return E_PG_EEPROM_FULL;
+}
+
+// Everything that can refuse the CFG of a /w, checked before the first erase or burn so that
+// a refusal leaves both media as they were: the items' form, the room for the whole content
+// (the long descriptors included), and the eFuse's room for the patch that follows.
+uint32_t CheckCfgBeforeWrite(IoRequest* context, Adapter* adapter) {
+  if (const uint32_t code = CheckCfgForEeprom(context)) {
+    return code;
+  }
+  if (const uint32_t code = CheckRoom(context)) {
+    return code;
+  }
+  if (context->Flags.NoEfusePatch != 0) {
+    return 0;
+  }
+  PLAConfigEnable(context, adapter);
+  const uint32_t code = CheckEfuseRoomForEepromWrite(context, adapter);
+  PLAConfigDisable(context, adapter);
+  return code;
+}
+
 // Step 9: the parse, the CFG read of /w and the free-area check. 0 or the failure.
 uint32_t PrepareContent(IoRequest* context, Adapter* adapter, uint32_t& endBefore) {
   if (const uint32_t code = ParseContent(context, adapter)) {
@@ -169,6 +203,9 @@ uint32_t PrepareContent(IoRequest* context, Adapter* adapter, uint32_t& endBefor
       return read;
     }
     if (const uint32_t code = SelectEepromPatches(context, adapter)) {
+      return code;
+    }
+    if (const uint32_t code = CheckCfgBeforeWrite(context, adapter)) {
       return code;
     }
   }
@@ -214,28 +251,48 @@ uint32_t Housekeeping(IoRequest* context, Adapter* adapter, uint32_t endBefore) 
   return code;
 }
 
+// The CFG write-back of a /w from a CFG file, at most once per run: the run's node ID and
+// serial number have been handed out as soon as the EEPROM may hold them.
+struct WriteBack {
+  bool due = false;
+  bool done = false;
+  uint32_t result = 0;
+};
+
+void WriteBackNow(IoRequest* context, WriteBack& back) {
+  if (!back.due || back.done) {
+    return;
+  }
+  back.done = true;
+  back.result = WriteBackCfgFiles(context, EepromCfgItems(context->Eeprom));
+}
+
 // Epilogue steps 5-6: the eFuse follow-up of a successful /w, the eFuse's housekeeping, and
 // the CFG write-back and patch registers of a successful /w. `efuseStart`: the end of the
-// eFuse main area before the run.
-uint32_t EfuseEpilogue(IoRequest* context, Adapter* adapter, uint32_t efuseStart, uint32_t code) {
+// eFuse main area before the run. A write-back that failed fails the run, but what was
+// burnt still gets its patch registers.
+uint32_t EfuseEpilogue(IoRequest* context, Adapter* adapter, uint32_t efuseStart, uint32_t code,
+                       WriteBack& back) {
   const bool write = code == 0 && context->Command == CMD_WRITE;
   PLAConfigEnable(context, adapter);
+  if (write) {
+    code = InvalidCommandPatch(context, adapter);
+  }
   if (write && context->Flags.NoEfusePatch != 0) {
     Report(context, DBG_TRACE, 0, "#%d Not patch Efuse...\n", Nic(adapter));
-  } else if (write) {
+  } else if (write && code == 0) {
     code = PatchEfuseAfterEepromWrite(context, adapter);
   }
   code = FinishEfuseSide(context, adapter, efuseStart, code);
   if (code == 0 && context->Command == CMD_WRITE) {
-    if (context->Eeprom.FromEfuse == 0) {
-      code = UpdateCfgFile(context, adapter, EepromCfgItems(context->Eeprom));
+    if (back.due) {
+      UpdateNicMacAddress(context, adapter);
     }
-    if (code == 0) {
-      code = WrPatchToRegister(context, adapter);
-    }
+    WriteBackNow(context, back);
+    code = WrPatchToRegister(context, adapter);
   }
   PLAConfigDisable(context, adapter);
-  return code;
+  return code != 0 ? code : back.result;
 }
 
 uint32_t Verdict(IoRequest* context, Adapter* adapter, uint32_t code) {
@@ -293,6 +350,7 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
   }
   Report(context, DBG_INFO, 0, "--- Program EEPROM --- \n");
   context->Efuse.EfusePatchTable = {};
+  eeprom.NodeIdWritten = 0;
   if (const uint32_t code = EfuseSteps(context, adapter)) {
     return code;
   }
@@ -306,8 +364,13 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
     code = PrepareContent(context, adapter, endBefore);
   }
   eeprom.EndBefore = static_cast<uint16_t>(endBefore);
+  WriteBack back;
+  back.due = context->Command == CMD_WRITE && eeprom.FromEfuse == 0;
   if (code == 0) {
     code = RunEepromCommand(context, adapter, endBefore);
+  }
+  if (eeprom.NodeIdWritten != 0) {
+    WriteBackNow(context, back);
   }
   uint32_t endAfter = 0;
   if (code == 0) {
@@ -322,6 +385,6 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
   if (code == 0 && context->Command == CMD_COMPARE_EFUSE_EEPROM) {
     code = CompareEepromAndEfuse(context, adapter);
   }
-  code = EfuseEpilogue(context, adapter, efuseStart, code);
+  code = EfuseEpilogue(context, adapter, efuseStart, code, back);
   return Verdict(context, adapter, code);
 }

@@ -160,19 +160,35 @@ uint32_t WriteHeldStretch(const Writer& w, const HeldStretch& s, std::span<const
   return result;
 }
 
-uint32_t WriteNodeId(const Writer& w) {
-  Say(w, " Write NODEID to EFuse\n");
-  const auto mac = w.data().first(std::min<size_t>(6, w.data().size()));
-  ShowBytes(w.context, "(CFG MAC) ", mac);
+std::span<const uint8_t> NodeIdOf(const ConfigItem& item) {
+  return ItemData(item).first(std::min<size_t>(6, ItemData(item).size()));
+}
+
+// A group address cannot be an adapter's own; a node ID the eFuse holds whole is not written.
+uint32_t CheckNodeId(IoRequest* context, std::span<const uint8_t> mac) {
   if (mac.size() < 6 || (mac[0] & 0x01) != 0) {
-    return Fail(w, "Efuse CFG NODEID Error!!!\n", E_PG_EFUSE_CONTENT_ERROR);
-  }
-  const uint32_t held = HeldLeadingBytes(*w.context, ItemId::NodeId, 6);
-  if (held > 5) {
-    Report(w.context, DBG_INFO, kColorRed, "Count Efuse CFG NODEID Error!!! StartIndex = %x\n",
-           held);
+    Report(context, DBG_INFO, kColorRed, "Efuse CFG NODEID Error!!!\n");
     return E_PG_EFUSE_CONTENT_ERROR;
   }
+  const uint32_t held = HeldLeadingBytes(*context, ItemId::NodeId, 6);
+  if (held > 5) {
+    Report(context, DBG_INFO, kColorRed, "Count Efuse CFG NODEID Error!!! StartIndex = %x\n", held);
+    return E_PG_EFUSE_CONTENT_ERROR;
+  }
+  return 0;
+}
+
+uint32_t WriteNodeId(const Writer& w) {
+  Say(w, " Write NODEID to EFuse\n");
+  const auto mac = NodeIdOf(w.item);
+  ShowBytes(w.context, "(CFG MAC) ", mac);
+  if (const uint32_t code = CheckNodeId(w.context, mac)) {
+    return code;
+  }
+  const uint32_t held = HeldLeadingBytes(*w.context, ItemId::NodeId, 6);
+  // From the first burn on the eFuse may hold it: the CFG must move on whatever follows.
+  std::copy(mac.begin(), mac.end(), w.context->Efuse.NodeId.begin());
+  w.context->Efuse.NodeIdWritten = 1;
   const HeldStretch stretch{RecordKind::PlaAccess, static_cast<uint16_t>(kNodeIdRegister + held),
                             "Check NIC Efuse NODEID Error!!!\n",
                             "Check Efuse CFG NODEID Error!!!\n"};
@@ -206,24 +222,41 @@ bool SerialNumberWellFormed(const IoRequest& context, std::span<const uint8_t> s
   return std::all_of(sn.begin() + 3, sn.begin() + static_cast<ptrdiff_t>(length), hexDigit);
 }
 
+std::span<const uint8_t> SerialNumberOf(const IoRequest& context, const ConfigItem& item) {
+  const size_t n = context.HwSuppSnVer < 2 ? 12 : item.DataLength;
+  return std::span(item.Data).first(std::min<size_t>(n, kItemDataBytes));
+}
+
+uint32_t SerialNumberHeld(IoRequest& context) {
+  return HeldLeadingBytes(context, ItemId::Sn, context.HwSuppSnVer == 2 ? 9 : 12);
+}
+
+uint32_t CheckSerialNumber(IoRequest* context, std::span<const uint8_t> sn) {
+  if (!SerialNumberWellFormed(*context, sn)) {
+    Report(context, DBG_INFO, kColorRed, "Efuse CFG SN Error!!!\n");
+    return E_PG_EFUSE_CONTENT_ERROR;
+  }
+  const uint32_t held = SerialNumberHeld(*context);
+  if (held >= sn.size()) {
+    Report(context, DBG_INFO, kColorRed, "Count Efuse CFG SN Error!!! StartIndex = %x\n", held);
+    return E_PG_EFUSE_CONTENT_ERROR;
+  }
+  return 0;
+}
+
 uint32_t WriteSerialNumber(const Writer& w) {
   IoRequest* c = w.context;
   Say(w, " Write SN to EFuse\n");
-  const size_t n = c->HwSuppSnVer < 2 ? 12 : w.item.DataLength;
-  const auto sn = std::span(w.item.Data).first(std::min<size_t>(n, kItemDataBytes));
+  const auto sn = SerialNumberOf(*c, w.item);
   Report(c, DBG_INFO, 0, " (CFG SN)");
   for (const uint8_t byte : sn) {
     Report(c, DBG_INFO, 0, " %2.2X", byte);
   }
   Report(c, DBG_INFO, 0, "\n");
-  if (!SerialNumberWellFormed(*c, sn)) {
-    return Fail(w, "Efuse CFG SN Error!!!\n", E_PG_EFUSE_CONTENT_ERROR);
+  if (const uint32_t code = CheckSerialNumber(c, sn)) {
+    return code;
   }
-  const uint32_t held = HeldLeadingBytes(*c, ItemId::Sn, c->HwSuppSnVer == 2 ? 9 : 12);
-  if (held >= sn.size()) {
-    Report(c, DBG_INFO, kColorRed, "Count Efuse CFG SN Error!!! StartIndex = %x\n", held);
-    return E_PG_EFUSE_CONTENT_ERROR;
-  }
+  const uint32_t held = SerialNumberHeld(*c);
   const HeldStretch stretch{RecordKind::UsbAccess, static_cast<uint16_t>(c->RegMap[5] + held),
                             "Check NIC Efuse SN Error!!!\n", "Check Efuse CFG SN Error!!!\n"};
   std::array<uint8_t, kItemDataBytes> readBack{};
@@ -236,6 +269,17 @@ uint32_t WriteSerialNumber(const Writer& w) {
   return result;
 }
 
+// Whether both records of a long string of `length` bytes fit from `end` on.
+bool StringFits(const IoRequest& context, uint32_t end, size_t size) {
+  const auto length = static_cast<uint32_t>(size);
+  uint32_t needed = length + 6;
+  if (context.IcCode == 3) {
+    needed = length + 9 + (end % 2 == 0 ? 2 : 0) + ((length - kStringRecordBytes) % 2 == 0 ? 3 : 0);
+  }
+  const uint32_t limit = context.Efuse.EfuseAutoloadEnd;
+  return end <= limit && limit - end >= needed;
+}
+
 uint32_t WriteString(const Writer& w, uint16_t reg, const char* text, const char* full) {
   IoRequest* c = w.context;
   Say(w, text);
@@ -243,14 +287,7 @@ uint32_t WriteString(const Writer& w, uint16_t reg, const char* text, const char
   if (bytes.size() <= kStringRecordBytes) {
     return Usb(w, reg, bytes);
   }
-  const uint32_t end = EfuseAreaEnd(c, w.adapter, EFUSE_MAIN_AREA);
-  const uint32_t length = static_cast<uint32_t>(bytes.size());
-  uint32_t needed = length + 6;
-  if (c->IcCode == 3) {
-    needed = length + 9 + (end % 2 == 0 ? 2 : 0) + ((length - kStringRecordBytes) % 2 == 0 ? 3 : 0);
-  }
-  const uint32_t limit = c->Efuse.EfuseAutoloadEnd;
-  if (end > limit || limit - end < needed) {
+  if (!StringFits(*c, EfuseAreaEnd(c, w.adapter, EFUSE_MAIN_AREA), bytes.size())) {
     return Fail(w, full, E_PG_EFUSE_FULL);
   }
   if (const uint32_t code = Usb(w, reg, bytes.first(kStringRecordBytes))) {
@@ -533,24 +570,95 @@ uint32_t WriteCfgToEfuse(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
-uint32_t EstimateEfuseBytes(IoRequest* context, Adapter* adapter) {
-  (void)adapter;
+namespace {
+
+// Walks the changed items in writing order with the position each one's records start at
+// (by the estimate); `visit` may refuse an item. The estimated bytes, or the refusal's code in
+// `refused`.
+template <typename Visit>
+uint32_t WalkChangedItems(IoRequest* context, Visit visit, uint32_t& refused) {
   uint32_t sum = EstimateEfusePatchBytes(context);
   const ItemTable cfg = EfuseCfgItems(context->Efuse);
   const bool dword = context->Efuse.EfuseDwordAccess != 0;
+  refused = 0;
   for (size_t i = 0; i < cfg.items.size(); ++i) {
     const ConfigItem& item = cfg.items[i];
     if (item.Valid == 0 || item.Changed == 0) {
       continue;
     }
+    const uint32_t at = context->Efuse.EfuseLastEndByte + sum;
+    if ((refused = visit(cfg.rows[i].id, item, at)) != 0) {
+      return sum;
+    }
     bool raise = true;
-    uint32_t bytes =
-        ItemBytes(*context, cfg.rows[i].id, item, context->Efuse.EfuseLastEndByte + sum, raise);
+    uint32_t bytes = ItemBytes(*context, cfg.rows[i].id, item, at, raise);
     if (dword && raise) {
       bytes = (bytes + 3) & ~3u;
     }
     sum += bytes;
   }
+  return sum;
+}
+
+uint32_t CheckItem(IoRequest* context, ItemId id, const ConfigItem& item, uint32_t at) {
+  switch (id) {
+    case ItemId::NodeId:
+      return CheckNodeId(context, NodeIdOf(item));
+    case ItemId::Sn:
+      return CheckSerialNumber(context, SerialNumberOf(*context, item));
+    case ItemId::Manufacture:
+    case ItemId::Product:
+      if (item.DataLength > kStringRecordBytes && !StringFits(*context, at, item.DataLength)) {
+        Report(context, DBG_INFO, kColorRed, "%s",
+               id == ItemId::Manufacture ? "Write MANUFACTURE to EFuse failed! EFuse is Full.\n"
+                                         : "Write PRODUCT to EFuse failed! EFuse is Full.\n");
+        return E_PG_EFUSE_FULL;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t EstimateEfuseBytes(IoRequest* context, Adapter* adapter) {
+  (void)adapter;
+  uint32_t refused = 0;
+  const uint32_t sum = WalkChangedItems(
+      context, [](ItemId, const ConfigItem&, uint32_t) { return 0u; }, refused);
   Report(context, DBG_INFO, kColorYellow, "Program %ld Bytes to EFuse.\n", static_cast<long>(sum));
   return sum;
+}
+
+uint32_t CheckCfgForEfuse(IoRequest* context, Adapter* adapter) {
+  (void)adapter;
+  const uint32_t limit = context->Efuse.EfuseAutoloadEnd;
+  const uint32_t patched = context->Efuse.EfuseLastEndByte + EstimateEfusePatchBytes(context);
+  const ItemTable cfg = EfuseCfgItems(context->Efuse);
+  const bool changed = std::ranges::any_of(
+      cfg.items, [](const ConfigItem& item) { return item.Valid != 0 && item.Changed != 0; });
+  if (changed && (patched > limit || limit - patched < 2)) {
+    Report(context, DBG_INFO, kColorRed, "WrCFG Efuse is full!!!\n");
+    return E_PG_EFUSE_FULL;
+  }
+  uint32_t refused = 0;
+  const uint32_t sum = WalkChangedItems(
+      context,
+      [context](ItemId id, const ConfigItem& item, uint32_t at) {
+        return CheckItem(context, id, item, at);
+      },
+      refused);
+  if (refused != 0) {
+    return refused;
+  }
+  const uint32_t start = context->Efuse.EfuseLastEndByte;
+  if (start > limit || limit - start < sum) {
+    Report(context, DBG_INFO, kColorYellow, "Program %ld Bytes to EFuse.\n",
+           static_cast<long>(sum));
+    ConsolePrint(context, DBG_INFO, kColorRed, "Efuse does not have enough space to PG.\n");
+    LogPrint(context, DBG_INFO, context->LogFile, "Efuse does not have enough space to PG\n");
+    return E_PG_EFUSE_FULL;
+  }
+  return 0;
 }

@@ -13,6 +13,13 @@
 // 0 or the first failure's code; records of earlier items stay in the eFuse.
 uint32_t WriteCfgToEfuse(IoRequest* context, Adapter* adapter);
 
+// The refusals of WriteCfgToEfuse and of the room check before it, with their messages and
+// codes, for the changed items against what the eFuse holds (the changed flags counted): a
+// node ID that is a group address or held whole, a serial number of the wrong form or held
+// whole, no room left after the patch, no room for a long string's two records where it
+// would go, no room for the whole estimate. Reads nothing; 0 or the first refusal.
+uint32_t CheckCfgForEfuse(IoRequest* context, Adapter* adapter);
+
 // Bytes the changed items and the marked patch entries will take; prints
 // "Program %ld Bytes to EFuse.\n".
 uint32_t EstimateEfuseBytes(IoRequest* context, Adapter* adapter);

@@ -154,6 +154,12 @@ uint32_t PrepareContent(IoRequest* context, Adapter* adapter) {
     if (code != 0) {
       return code;
     }
+    // Everything that can refuse the CFG, before the first burn: a refusal leaves the eFuse
+    // as it was.
+    MarkChangedItems(*context, EfuseCfgItems(context->Efuse), EfuseNicItems(context->Efuse));
+    if (const uint32_t refused = CheckCfgForEfuse(context, adapter)) {
+      return refused;
+    }
   }
   if (const uint32_t code = CheckNICEfuseContent(context, adapter)) {
     context->Efuse.EfuseIoErr |= EFUSE_IO_ERR_PRE_READ;
@@ -178,26 +184,39 @@ uint32_t WriteVersionRecord(IoRequest* context, Adapter* adapter) {
   return code;
 }
 
-// The node ID reaches the live registers; the CFG file is advanced for the next adapter.
-uint32_t UpdateCfgAfterWrite(IoRequest* context, Adapter* adapter) {
-  return UpdateCfgFile(context, adapter, EfuseCfgItems(context->Efuse));
+// The CFG write-back of a /w from a CFG file, at most once per run: the run's node ID and
+// serial number have been handed out as soon as the eFuse may hold them.
+struct WriteBack {
+  bool due = false;
+  bool done = false;
+  uint32_t result = 0;
+};
+
+void WriteBackNow(IoRequest* context, WriteBack& back) {
+  if (!back.due || back.done) {
+    return;
+  }
+  back.done = true;
+  back.result = WriteBackCfgFiles(context, EfuseCfgItems(context->Efuse));
 }
 
-// Step 10 for /w: the EEPROM follow-up, or the CFG write-back and the live registers.
-uint32_t AfterWrite(IoRequest* context, Adapter* adapter) {
-  if (context->Eeprom.HwSuppEeprom > 0 && context->Eeprom.Present != 0) {
-    return EepromFollowUpAfterEfuseWrite(context, adapter);
-  }
-  PLAConfigEnable(context, adapter);
+// Step 10 for /w: the CFG write-back (the eFuse holds what the CFG gave), then the EEPROM
+// follow-up, or the live registers. A write-back that failed fails the run, but what was
+// burnt still gets its patch registers.
+uint32_t AfterWrite(IoRequest* context, Adapter* adapter, WriteBack& back) {
+  WriteBackNow(context, back);
   uint32_t result = 0;
-  if (context->Flags.EfuseFromEeprom == 0) {
-    result = UpdateCfgAfterWrite(context, adapter);
-  }
-  if (result == 0) {
+  if (context->Eeprom.HwSuppEeprom > 0 && context->Eeprom.Present != 0) {
+    result = EepromFollowUpAfterEfuseWrite(context, adapter);
+  } else {
+    PLAConfigEnable(context, adapter);
+    if (back.due) {
+      UpdateNicMacAddress(context, adapter);
+    }
     result = WrPatchToRegister(context, adapter);
+    PLAConfigDisable(context, adapter);
   }
-  PLAConfigDisable(context, adapter);
-  return result;
+  return result != 0 ? result : back.result;
 }
 
 void RequestRestart(IoRequest* context, bool wrote) {
@@ -281,6 +300,7 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
   }
   EfuseTable& efuse = context->Efuse;
   efuse.EfusePatchTable = {};
+  efuse.NodeIdWritten = 0;
   PLAConfigEnable(context, adapter);
   ShowEfuseIoErr(context, adapter);
   ShowEfuseWriteCount(context, adapter);
@@ -298,8 +318,13 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
       Report(context, DBG_INFO, kColorRed, "Efuse Patch Inv Fail!!!\n");
     }
   }
+  WriteBack back;
+  back.due = context->Command == CMD_WRITE && context->Flags.EfuseFromEeprom == 0;
   if (result == 0) {
     result = RunEfuseCommand(context, adapter);
+  }
+  if (efuse.NodeIdWritten != 0) {
+    WriteBackNow(context, back);
   }
   uint32_t end = 0;
   const uint32_t unreadable = MainAreaEnd(context, adapter, end);
@@ -311,7 +336,7 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
   const uint32_t kept = Housekeeping(context, adapter);
   result = result != 0 ? result : kept;
   if (result == 0 && context->Command == CMD_WRITE) {
-    result = AfterWrite(context, adapter);
+    result = AfterWrite(context, adapter, back);
   }
   if (result == 0 && context->Command == CMD_COMPARE_EFUSE_EEPROM) {
     result = CompareEepromAndEfuse(context, adapter);

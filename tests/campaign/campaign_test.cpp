@@ -8,6 +8,7 @@
 //   KV_CAMPAIGN_SEED=S    replays seed S alone
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +211,24 @@ const Flow kFlows[] = {
 // The storage files an adapter may have; each one present is judged.
 constexpr const char* kMedia[] = {"flash.bin", "efuse.bin", "eeprom.bin"};
 
+// Where each flow's CFG node ID shows on its medium: the EEPROM's identification code and
+// node-ID field, the eFuse's PLA record for 0xC000 with the six bytes (byte-access eFuse).
+struct NodeIdMark {
+  const char* cfgFile;
+  const char* medium;
+  std::string bytes;
+  bool atStart;
+};
+const NodeIdMark kNodeIdMarks[] = {
+    {kEepromCfg, "eeprom.bin", std::string("\x29\x81\x02\x5A\x11\x00\x00\x10", 8), true},
+    {kEfuseCfg, "efuse.bin", std::string("\x25\xC0\x00\x02\x4B\x56\x00\x00\x10", 9), false},
+};
+
+bool HoldsNodeId(const NodeIdMark& mark, const std::string& content) {
+  return mark.atStart ? content.compare(0, mark.bytes.size(), mark.bytes) == 0
+                      : content.find(mark.bytes) != std::string::npos;
+}
+
 uint64_t EnvNumber(const char* name, uint64_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
@@ -397,6 +416,21 @@ void Campaign::RunFault(const std::string& label, const std::string& fault, cons
           where);
     Check(run.exitCode != 0 || now.cfg == goal.cfg,
           std::string("success reported, but ") + flow.cfgFile + " was not moved on", where);
+    // A node ID that reached the adapter in this run, whatever failed after, is handed out.
+    for (const NodeIdMark& mark : kNodeIdMarks) {
+      const auto m = static_cast<size_t>(
+          std::find_if(std::begin(kMedia), std::end(kMedia),
+                       [&mark](const char* name) { return std::string(name) == mark.medium; }) -
+          std::begin(kMedia));
+      if (std::string(flow.cfgFile) != mark.cfgFile || flow.dwordEfuse ||
+          HoldsNodeId(mark, old.content[m]) || !HoldsNodeId(mark, now.content[m])) {
+        continue;
+      }
+      Check(now.cfg == goal.cfg,
+            std::string(mark.medium) + " now holds the node ID, but " + flow.cfgFile +
+                " still offers it",
+            where);
+    }
   }
   Check(station.FilesWhole(), "the station's files no longer read", where);
   // No flow here rewrites the UI configuration: it must be the old one, whole.

@@ -253,8 +253,8 @@ TEST_P(EepromWriteClearsEfuse, VoidsTheConflictingRecords) {
   EXPECT_TRUE(Contains(ReadFile(c.cfgFile), "NODEID = 02 5A 11 00 00 11"));
 }
 
-// Records left live would override the EEPROM just written: the run fails, the CFG keeps its
-// node ID.
+// Records left live would override the EEPROM just written: the run fails, but the EEPROM
+// holds the node ID, so the CFG moves past it.
 TEST_P(EepromWriteClearsEfuse, AClearingThatFailsFailsTheRun) {
   const ChipCase& c = GetParam();
   Prepare();
@@ -265,7 +265,8 @@ TEST_P(EepromWriteClearsEfuse, AClearingThatFailsFailsTheRun) {
   EXPECT_TRUE(Contains(run.console, "Clear Efuse Parameters Fail")) << run.console;
   EXPECT_TRUE(Contains(run.console, "PG EEPROM is Failed!!!\n"));
   EXPECT_FALSE(Contains(run.console, "PG EEPROM is Successful"));
-  EXPECT_EQ(ReadFile(c.cfgFile), kEepromCfg);
+  EXPECT_EQ(Slice(Eeprom(), 2, 6), kEepromNodeId);
+  EXPECT_TRUE(Contains(ReadFile(c.cfgFile), "NODEID = 02 5A 11 00 00 11"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, EepromWriteClearsEfuse,

@@ -205,6 +205,7 @@ struct BadCase {
   const char* fault;  // kvsim fault, or ""
   int code;
   const char* message;
+  bool nodeIdLands = false;  // the failure comes after the EEPROM holds the CFG's node ID
 };
 
 class EepromBadInput : public EepromFlow, public ::testing::WithParamInterface<BadCase> {};
@@ -233,7 +234,10 @@ TEST_P(EepromBadInput, EndsWithItsCodeAndLeavesTheCfgWhole) {
   EXPECT_TRUE(EndsWith(run.log, ResultLine(c.code))) << run.log;
   EXPECT_NE(run.console.find(c.message), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("PG EEPROM is Successful"), std::string::npos);
-  if (c.cfg != nullptr) {
+  if (c.cfg != nullptr && c.nodeIdLands) {
+    EXPECT_NE(ReadCfg().find("NODEID = 02 5A 11 00 00 11"), std::string::npos)
+        << "the CFG moves past the node ID the EEPROM holds";
+  } else if (c.cfg != nullptr) {
     EXPECT_EQ(ReadCfg(), cfgBefore) << "the CFG keeps its node ID";
   }
 }
@@ -246,11 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"MissingCfg", nullptr, 0, "", 8, "EE3330vB.cfg"},
                       BadCase{"JunkInTheFreeArea", kCfg.c_str(), 0x80, "", 106,
                               "Remainder NIC EEPROM Content error !!!"},
-                      BadCase{"AdapterLostWhileWriting", kCfg.c_str(), 0, "unplug,after=2000", 108,
+                      BadCase{"AdapterLostWhileWriting", kCfg.c_str(), 0, "unplug,after=2800", 108,
                               "Do EEPROM erase all Failed !!!"},
                       BadCase{"WriteCounterNotTaken", kCfg.c_str(), 0,
                               "eeprom-lost,word=7F,count=ever", 108,
-                              "#0 Update EEPROM write count Fail."}),
+                              "#0 Update EEPROM write count Fail.", true}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EepromFlow, RecoveryRepairsJunkInTheFreeAreaAndRecordsIt) {
