@@ -147,8 +147,12 @@ uint32_t WriteIdentity(IoRequest* context, Adapter* adapter, const IdentityItem&
       return PG_FAILED;
     }
     const auto* block = reinterpret_cast<const uint8_t*>(&mailbox);
-    if (EfuseRecordPresent(context, adapter, RecordKind::PlaAccess, kMailboxRecord, block,
-                           kMailboxBytes)) {
+    bool same = false;
+    if (const uint32_t code = EfuseRecordPresent(context, adapter, RecordKind::PlaAccess,
+                                                 kMailboxRecord, block, kMailboxBytes, same)) {
+      return code;
+    }
+    if (same) {
       Report(context, DBG_INFO, 0, "%s", item.same);
       return 0;
     }
@@ -156,7 +160,12 @@ uint32_t WriteIdentity(IoRequest* context, Adapter* adapter, const IdentityItem&
     return EfuseWritePLA(context, adapter, kMailboxRecord, kMailboxBytes, block, EFUSE_MAIN_AREA);
   }
   const uint16_t reg = context->RegMap[item.regMapIndex];
-  if (EfuseRecordPresent(context, adapter, RecordKind::UsbAccess, reg, bytes, 2)) {
+  bool same = false;
+  if (const uint32_t code =
+          EfuseRecordPresent(context, adapter, RecordKind::UsbAccess, reg, bytes, 2, same)) {
+    return code;
+  }
+  if (same) {
     Report(context, DBG_INFO, 0, "%s", item.same);
     return 0;
   }
