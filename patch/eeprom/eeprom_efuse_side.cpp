@@ -35,9 +35,9 @@ EfusePatchInputs InputsFromEepromCfg(IoRequest* context) {
   return inputs;
 }
 
-bool EfuseHoldsVersionRecord(IoRequest* context, Adapter* adapter) {
+uint32_t EfuseHoldsVersionRecord(IoRequest* context, Adapter* adapter, bool& held) {
   return EfuseRecordPresent(context, adapter, RecordKind::PlaAccess, context->RegMap[8],
-                            kVersionRecordData.data(), kVersionRecordDataBytes);
+                            kVersionRecordData.data(), kVersionRecordDataBytes, held);
 }
 
 uint32_t WriteEfuseVersionRecord(IoRequest* context, Adapter* adapter) {
@@ -112,9 +112,9 @@ uint32_t CheckEfuseBeforeEeprom(IoRequest* context, Adapter* adapter) {
   return 0;
 }
 
-bool EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter) {
+uint32_t EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter, bool& held) {
   return EfuseRecordPresent(context, adapter, RecordKind::PlaAccess, kEepromTypeStrapRegister,
-                            &kEepromTypeStrapValue, 1);
+                            &kEepromTypeStrapValue, 1, held);
 }
 
 uint32_t CheckEfuseRoomForEepromWrite(IoRequest* context, Adapter* adapter) {
@@ -126,7 +126,11 @@ uint32_t CheckEfuseRoomForEepromWrite(IoRequest* context, Adapter* adapter) {
     return code;
   }
   const uint32_t patch = EstimateEfusePatchBytes(context);
-  const bool versionMissing = !EfuseHoldsVersionRecord(context, adapter);
+  bool versionHeld = false;
+  if (const uint32_t code = EfuseHoldsVersionRecord(context, adapter, versionHeld)) {
+    return code;
+  }
+  const bool versionMissing = !versionHeld;
   const uint32_t version =
       versionMissing ? (efuse.EfuseDwordAccess != 0 ? kDwordVersionRecord : kByteVersionRecord) : 0;
   const uint32_t limit = efuse.EfuseAutoloadEnd;
@@ -157,7 +161,11 @@ uint32_t PatchEfuseAfterEepromWrite(IoRequest* context, Adapter* adapter) {
 uint32_t FinishEfuseSide(IoRequest* context, Adapter* adapter, uint32_t efuseStart,
                          uint32_t result) {
   const bool grew = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA) > efuseStart;
-  if (result == 0 && grew && !EfuseHoldsVersionRecord(context, adapter)) {
+  bool versionHeld = true;
+  if (result == 0 && grew) {
+    result = EfuseHoldsVersionRecord(context, adapter, versionHeld);
+  }
+  if (result == 0 && !versionHeld) {
     result = WriteEfuseVersionRecord(context, adapter);
   }
   if (context->Efuse.EfuseIoErr != 0) {

@@ -14,8 +14,9 @@
 // code.
 uint32_t CheckEfuseBeforeEeprom(IoRequest* context, Adapter* adapter);
 
-// True when the eFuse holds the EEPROM-type strap record PLA 0xDC26 = 0x01.
-bool EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter);
+// Whether the eFuse holds the EEPROM-type strap record PLA 0xDC26 = 0x01: 0 with `held` set,
+// or the code of a read that failed.
+[[nodiscard]] uint32_t EfuseHoldsEepromTypeStrap(IoRequest* context, Adapter* adapter, bool& held);
 
 // The eFuse patch an EEPROM /w will add, chosen from EepromCfgTable, and the room it needs
 // (with the version record when the eFuse lacks it); reads only. Expects PLA configuration

@@ -46,7 +46,13 @@ uint32_t VoidEfuseStrap(IoRequest* context, Adapter* adapter, uint8_t version) {
 // 93C46: a strap record in the eFuse would make the chip read the small part as a big one.
 uint32_t StrapForSmallPart(IoRequest* context, Adapter* adapter) {
   const uint8_t version = context->HwSuppLanCfgVer;
-  if ((version == 1 || version == 2) && EfuseHoldsEepromTypeStrap(context, adapter)) {
+  bool held = false;
+  if (version == 1 || version == 2) {
+    if (const uint32_t code = EfuseHoldsEepromTypeStrap(context, adapter, held)) {
+      return code;
+    }
+  }
+  if (held) {
     if (version == 2 && context->Command == CMD_WRITE) {
       context->Eeprom.EepromTypeStrapPending = 1;
     } else if (const uint32_t code = VoidEfuseStrap(context, adapter, version)) {
@@ -65,7 +71,11 @@ uint32_t StrapForBigPart(IoRequest* context, Adapter* adapter) {
   if (const uint32_t code = WriteLiveStrap(context, adapter, 0x01)) {
     return code;
   }
-  if (EfuseHoldsEepromTypeStrap(context, adapter)) {
+  bool held = false;
+  if (const uint32_t code = EfuseHoldsEepromTypeStrap(context, adapter, held)) {
+    return code;
+  }
+  if (held) {
     return 0;
   }
   if (context->Command == CMD_WRITE) {

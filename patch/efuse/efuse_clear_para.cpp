@@ -7,6 +7,7 @@
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dword_access.h"
+#include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_writers.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -25,23 +26,6 @@ uint32_t Fail(const Walk& w, uint32_t position, uint32_t code) {
   Report(w.context, DBG_INFO, kColorRed, "Clear Efuse Parameters Fail, Flag = 0x%lX Reg = 0x%lX\n",
          static_cast<unsigned long>(w.mask), static_cast<unsigned long>(position));
   return code;
-}
-
-// Padding behind a record on DWORD chips must be fillers, or the record is not what it seems.
-uint32_t CheckEfusePaddingData(const Walk& w, uint32_t position, uint32_t count) {
-  for (uint32_t k = 0; k < count; ++k) {
-    uint8_t value = 0;
-    if (const uint32_t code =
-            EFuseRead(w.context, w.adapter, static_cast<uint16_t>(position + k), value)) {
-      return code;
-    }
-    if (value != 0x00) {
-      Report(w.context, DBG_INFO, kColorRed, "Efuse padding error, offset = %x, data = %x\n",
-             position + k, value);
-      return E_PG_EFUSE_CHK_PADDING;
-    }
-  }
-  return 0;
 }
 
 uint32_t VoidRecord(const Walk& w, uint32_t position, uint32_t size) {
@@ -99,7 +83,7 @@ uint32_t VisitRecord(const Walk& w, uint32_t position, uint8_t type, RecordKind 
   if (CheckEfuseAlign(c, w.adapter, position, voided) != 0) {
     return Fail(w, 0, E_PG_EFUSE_NOT_DW_ALIGN);
   }
-  if (const uint32_t code = CheckEfusePaddingData(w, position + size, voided - size)) {
+  if (const uint32_t code = CheckEfusePaddingData(c, w.adapter, position + size, voided - size)) {
     return Fail(w, 0, code);
   }
   if (const uint32_t code = VoidRecord(w, position, voided)) {

@@ -39,8 +39,6 @@
 namespace {
 
 constexpr uint16_t kRegisterCheck = 0xE81C;
-constexpr uint16_t kU2SuspendPhyRegister = 0xB41E;
-constexpr uint8_t kU2SuspendPhyValue = 0x02;
 
 // Commands that work on the raw content and need neither the items nor the content check.
 bool RawContentCommand(int32_t command) {
@@ -103,39 +101,6 @@ uint32_t ReadConfiguration(IoRequest* context, Adapter* adapter) {
   return SetEfusePatchTable(context, adapter, PatchInputsFromCfg(context));
 }
 
-// The U2 patches of the built-in job, instead of a CFG file.
-uint32_t SetSptoolPatches(IoRequest* context, Adapter* adapter) {
-  if (context->ProfileFlagE != 0 && context->Flags.Du2sphy != 0 &&
-      !EfuseRecordPresent(context, adapter, RecordKind::UsbAccess, kU2SuspendPhyRegister,
-                          &kU2SuspendPhyValue, 1)) {
-    EnableEfusePatch(context, kPatchU2SuspendPhy, 1, &kU2SuspendPhyValue);
-  }
-  if ((context->IcCode != 6 && context->IcCode != 7) || context->Flags.U2undev == 0) {
-    return 0;
-  }
-  const std::span<const uint8_t> sequence = U2UnknownDeviceSequence();
-  uint32_t position = 0;
-  const SequenceMatch match = FindEfuseSequence(context, adapter, sequence, position);
-  if (match == SequenceMatch::kNoRoom) {
-    Report(context, DBG_INFO, kColorRed, " Set USB 2 unknown patch failed!!!\n");
-    return E_PG_EFUSE_FULL;
-  }
-  if (match == SequenceMatch::kPresent) {
-    return 0;
-  }
-  // One entry per record of the sequence, with the record's data.
-  std::span<const uint8_t> rest = sequence;
-  for (uint32_t index = kPatchU2UnknownFirst; index <= kPatchU2UnknownLast; ++index) {
-    const std::optional<DecodedRecord> record = DecodeRecord(rest, context->HwSuppOtpVer);
-    if (!record) {
-      return PG_FAILED;
-    }
-    EnableEfusePatch(context, index, record->dataLength, record->data.data());
-    rest = rest.subspan(record->size);
-  }
-  return 0;
-}
-
 // Step 4 of the flow: items, the /w preparation and the content check.
 uint32_t PrepareContent(IoRequest* context, Adapter* adapter) {
   InitEfuseItemTables(context);
@@ -172,8 +137,14 @@ uint32_t PrepareContent(IoRequest* context, Adapter* adapter) {
 uint32_t WriteVersionRecord(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_TRACE, 0, "Write Efuse PG Version...\n");
   const uint16_t reg = context->RegMap[8];
-  if (EfuseRecordPresent(context, adapter, RecordKind::PlaAccess, reg, kVersionRecordData.data(),
-                         kVersionRecordDataBytes)) {
+  bool present = false;
+  if (const uint32_t code =
+          EfuseRecordPresent(context, adapter, RecordKind::PlaAccess, reg,
+                             kVersionRecordData.data(), kVersionRecordDataBytes, present)) {
+    Report(context, DBG_INFO, kColorRed, "Write EFuse PG Version Fail.\n");
+    return code;
+  }
+  if (present) {
     return 0;
   }
   const uint32_t code = EfuseWritePLA(context, adapter, reg, kVersionRecordDataBytes,

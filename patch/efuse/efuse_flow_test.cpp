@@ -177,7 +177,8 @@ TEST(WrPatchToRegister, ChipWithoutAutoloadResetIsLeftAlone) {
 namespace {
 
 // DWORD chips cancel a voided record in block 1, padding included, and only when the padding
-// is what the writers leave behind it.
+// is filler (0x00 or a byte of no record kind), the one padding check the content parser uses
+// too, with its message.
 TEST(ClearEfuseRecords, DwordChipCancelsWholeDwordsInBlockOne) {
   struct Case {
     const char* name;
@@ -185,25 +186,35 @@ TEST(ClearEfuseRecords, DwordChipCancelsWholeDwordsInBlockOne) {
     uint32_t result;
     std::vector<uint8_t> block1;
   };
+  const std::vector<uint8_t> cancelled = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+  const std::vector<uint8_t> untouched(9, 0xFF);
   const Case cases[] = {
-      {"padded record",
-       {0x21, 0xE8, 0x18, 0xAB, 0xCD, 0x00, 0x00, 0x00},
-       0,
-       {0, 0, 0, 0, 0, 0, 0, 0, 0xFF}},
+      {"padded record", {0x21, 0xE8, 0x18, 0xAB, 0xCD, 0x00, 0x00, 0x00}, 0, cancelled},
+      {"padding of no record kind", {0x21, 0xE8, 0x18, 0xAB, 0xCD, 0x00, 0x05, 0x00}, 0, cancelled},
       {"padding that is not filler",
        {0x21, 0xE8, 0x18, 0xAB, 0xCD, 0x00, 0x5A, 0x00},
        E_PG_EFUSE_CHK_PADDING,
-       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+       untouched},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProfiledEfuseNic nic("chip=KVL3360");
+    nic.context()->DbgMsgLevel |= DBG_TRACE;
     nic.SetFuses(0, c.content);
     StdoutCapture console;
     EXPECT_EQ(ClearEfuseRecords(nic.context(), &nic.adapter(), CLR_PARA_PLA, 0xE818, false),
               c.result);
     EXPECT_EQ(nic.Fuses(0x400, c.block1.size()), c.block1);
     EXPECT_EQ(nic.Fuses(0, c.content.size()), c.content) << "block 0 is never touched";
+    if (c.result != 0) {
+      EXPECT_NE(nic.Log().find("#0 Check Efuse Padding Data Failed!!! type = 4, offset = 6, "
+                               "data = 5A\n"),
+                std::string::npos)
+          << nic.Log();
+      EXPECT_NE(nic.Log().find("Clear Efuse Parameters Fail, Flag = 0x1 Reg = 0x0\n"),
+                std::string::npos)
+          << nic.Log();
+    }
   }
 }
 

@@ -16,9 +16,10 @@ constexpr uint16_t kLanDisablePla = 0xDC26;
 constexpr uint16_t kLinkOkPla = 0xE85B;
 constexpr uint16_t kLanWakePla = 0xE822;
 
-bool Present(IoRequest* context, Adapter* adapter, RecordKind kind, uint16_t address,
-             uint8_t data) {
-  return EfuseRecordPresent(context, adapter, kind, address, &data, 1);
+// 0 or the failed read's code.
+uint32_t Present(IoRequest* context, Adapter* adapter, RecordKind kind, uint16_t address,
+                 uint8_t data, bool& present) {
+  return EfuseRecordPresent(context, adapter, kind, address, &data, 1, present);
 }
 
 bool Cleared(IoRequest* context, Adapter* adapter, uint32_t kind, uint16_t address) {
@@ -42,7 +43,12 @@ uint32_t EfuseClearLanDisable(IoRequest* context, Adapter* adapter) {
   }
   const RecordKind kind = usb ? RecordKind::UsbAccess : RecordKind::PlaAccess;
   const uint16_t address = usb ? kLanDisableUsb : kLanDisablePla;
-  if (!Present(context, adapter, kind, address, usb ? 0x01 : 0x02)) {
+  bool present = false;
+  if (const uint32_t code = Present(context, adapter, kind, address, usb ? 0x01 : 0x02, present)) {
+    Report(context, DBG_INFO, kColorRed, "Write clear LAN disable Failed\n");
+    return code;
+  }
+  if (!present) {
     return 0;
   }
   if (!Cleared(context, adapter, usb ? CLR_PARA_USB : CLR_PARA_PLA, address)) {
@@ -59,7 +65,13 @@ uint32_t EfuseClearLinkOk(IoRequest* context, Adapter* adapter) {
     Report(context, DBG_INFO, 0, "Efuse Clear Lan Cfg Link Ok Failed !!!\n");
     return E_PG_EFUSE_LAN_CFG_ERROR;
   }
-  if (!Present(context, adapter, RecordKind::PlaAccess, kLinkOkPla, 0x02)) {
+  bool present = false;
+  if (const uint32_t code =
+          Present(context, adapter, RecordKind::PlaAccess, kLinkOkPla, 0x02, present)) {
+    Report(context, DBG_INFO, kColorRed, "Write clear Link Ok Failed\n");
+    return code;
+  }
+  if (!present) {
     return 0;
   }
   if (!Cleared(context, adapter, CLR_PARA_PLA, kLinkOkPla)) {
@@ -78,7 +90,14 @@ uint32_t EfuseClearLanWake(IoRequest* context, Adapter* adapter) {
   }
   bool any = false;
   for (const uint8_t value : {0x08, 0x00, 0x0A, 0x02}) {
-    any = any || Present(context, adapter, RecordKind::PlaAccess, kLanWakePla, value);
+    if (any) {
+      break;
+    }
+    if (const uint32_t code =
+            Present(context, adapter, RecordKind::PlaAccess, kLanWakePla, value, any)) {
+      Report(context, DBG_INFO, kColorRed, "%s", kFailed);
+      return code;
+    }
   }
   if (!any) {
     return 0;

@@ -66,19 +66,21 @@ constexpr uint16_t kRmaSecond = 0xBB17;
 constexpr uint8_t kRmaSecondData[1] = {0x00};
 constexpr uint32_t kRmaRoom = 10;
 
-bool InternalPresent(IoRequest* context, Adapter* adapter, RecordKind kind, uint16_t address,
-                     const uint8_t* data, uint8_t length) {
-  const uint16_t start = static_cast<uint16_t>(EfuseSeekArea(context, true).first);
-  const uint16_t end = EfuseSeekGphyUphyAndEndOfOtp(context, adapter, RecordKind::EndOfAutoload, 0,
-                                                    nullptr, 1, true, start);
-  return EfuseSeekGphyUphyAndEndOfOtp(context, adapter, kind, address, data, length, true, start) <
-         end;
+// 0 with `present` set, or the failed read's code.
+uint32_t InternalPresent(IoRequest* context, Adapter* adapter, RecordKind kind, uint16_t address,
+                         const uint8_t* data, uint8_t length, bool& present) {
+  return EfuseInternalRecordPresent(context, adapter, kind, address, data, length, present);
 }
 
 uint32_t WriteInternalRecord(IoRequest* context, Adapter* adapter, const InternalRecord& r) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(r.value), static_cast<uint8_t>(r.value >> 8)};
   const uint8_t length = r.kind == RecordKind::Uphy30Access ? 2 : 1;
-  if (InternalPresent(context, adapter, r.kind, r.address, bytes, length)) {
+  bool present = false;
+  if (const uint32_t code =
+          InternalPresent(context, adapter, r.kind, r.address, bytes, length, present)) {
+    return code;
+  }
+  if (present) {
     return 0;
   }
   switch (r.kind) {
@@ -111,19 +113,35 @@ uint32_t WriteTrimBytes(IoRequest* context, Adapter* adapter) {
   return EFuseWrite(context, adapter, kTrimFirst + 1, kTrimValues[1]);
 }
 
-bool CalibrationNeeded(IoRequest* context, Adapter* adapter) {
+// 0 with `needed` set, or the failed read's code.
+uint32_t CalibrationNeeded(IoRequest* context, Adapter* adapter, bool& needed) {
   const uint8_t blank[2] = {0xFF, 0xFF};
-  if (InternalPresent(context, adapter, RecordKind::UsbAccess, kCalibrationRecord, nullptr, 3)) {
-    return false;
+  bool full = false;
+  bool two = false;
+  bool blankTwo = false;
+  if (const uint32_t code = InternalPresent(context, adapter, RecordKind::UsbAccess,
+                                            kCalibrationRecord, nullptr, 3, full)) {
+    return code;
   }
-  return !InternalPresent(context, adapter, RecordKind::UsbAccess, kCalibrationRecord, nullptr,
-                          2) ||
-         InternalPresent(context, adapter, RecordKind::UsbAccess, kCalibrationRecord, blank, 2);
+  if (const uint32_t code = InternalPresent(context, adapter, RecordKind::UsbAccess,
+                                            kCalibrationRecord, nullptr, 2, two)) {
+    return code;
+  }
+  if (const uint32_t code = InternalPresent(context, adapter, RecordKind::UsbAccess,
+                                            kCalibrationRecord, blank, 2, blankTwo)) {
+    return code;
+  }
+  needed = !full && (!two || blankTwo);
+  return 0;
 }
 
 // Runs the chip's calibration and keeps its result in the internal area.
 uint32_t WriteCalibration(IoRequest* context, Adapter* adapter) {
-  if (!CalibrationNeeded(context, adapter)) {
+  bool needed = false;
+  if (const uint32_t code = CalibrationNeeded(context, adapter, needed)) {
+    return code;
+  }
+  if (!needed) {
     return 0;
   }
   WriteRegWord(context, adapter, REG_PLA, kCalibrationSeed, kCalibrationSeedValue);
@@ -151,7 +169,12 @@ uint32_t WriteCalibration(IoRequest* context, Adapter* adapter) {
 // A live main-area USB record of `address` holding `data` is burnt out.
 uint32_t BurnOutLiveUsb(IoRequest* context, Adapter* adapter, uint16_t address, const uint8_t* data,
                         uint8_t length) {
-  if (!EfuseRecordPresent(context, adapter, RecordKind::UsbAccess, address, data, length)) {
+  bool present = false;
+  if (const uint32_t code = EfuseRecordPresent(context, adapter, RecordKind::UsbAccess, address,
+                                               data, length, present)) {
+    return code;
+  }
+  if (!present) {
     return 0;
   }
   return ClearEfuseRecords(context, adapter, CLR_PARA_USB, address, false);
@@ -188,7 +211,12 @@ uint32_t PatchIc7(IoRequest* context, Adapter* adapter) {
   }
   if (context->Flags.HardResetAfter != 0) {
     const uint8_t value = 0x02;
-    if (!InternalPresent(context, adapter, RecordKind::PlaAccess, 0xE814, &value, 1)) {
+    bool present = false;
+    if (const uint32_t code =
+            InternalPresent(context, adapter, RecordKind::PlaAccess, 0xE814, &value, 1, present)) {
+      return code;
+    }
+    if (!present) {
       if (const uint32_t code =
               EfuseWritePLA(context, adapter, 0xE814, 1, &value, EFUSE_INTERNAL_AREA)) {
         return code;
@@ -213,10 +241,16 @@ uint32_t PatchIc8(IoRequest* context, Adapter* adapter) {
 
 // The RMA fix of the 3320 family in its internal area.
 uint32_t PatchRma(IoRequest* context, Adapter* adapter) {
-  const bool first = InternalPresent(context, adapter, RecordKind::UsbAccess, kRmaFirst,
-                                     kRmaFirstData, sizeof kRmaFirstData);
-  const bool second = InternalPresent(context, adapter, RecordKind::UsbAccess, kRmaSecond,
-                                      kRmaSecondData, sizeof kRmaSecondData);
+  bool first = false;
+  bool second = false;
+  if (const uint32_t code = InternalPresent(context, adapter, RecordKind::UsbAccess, kRmaFirst,
+                                            kRmaFirstData, sizeof kRmaFirstData, first)) {
+    return code;
+  }
+  if (const uint32_t code = InternalPresent(context, adapter, RecordKind::UsbAccess, kRmaSecond,
+                                            kRmaSecondData, sizeof kRmaSecondData, second)) {
+    return code;
+  }
   if (first && second) {
     return 0;
   }

@@ -24,12 +24,24 @@ struct Selection {
   IoRequest* context;
   Adapter* adapter;
   const EfusePatchInputs& inputs;
+  // The first failed read of a presence test. From then on every test answers "present"
+  // without reading, so nothing more is enabled, and the selection fails with it.
+  uint32_t& failed;
 
   const OptionFlags& Flags() const { return context->Flags; }
+
+  // Keeps a failed read; true when the answer just read can be used.
+  bool Read(uint32_t code) const {
+    failed = failed != 0 ? failed : code;
+    return failed == 0;
+  }
 
   // The record entry `index` writes with its fixed value (or `data`) is present.
   bool Present(uint32_t index, bool eitherArea = false, const uint8_t* data = nullptr,
                uint8_t length = 0) const {
+    if (failed != 0) {
+      return true;
+    }
     const PatchEntryDef& def = PatchEntry(index);
     if (data == nullptr) {
       data = def.value.data();
@@ -55,9 +67,19 @@ struct Selection {
     const uint16_t address =
         def.variant == PatchVariant::kTypeCAddress && context->HwSuppTypeCPatch == 1 ? 0xC424
                                                                                      : def.address;
-    return eitherArea
-               ? EfuseRecordPresentInEither(context, adapter, kind, address, seekData, length)
-               : EfuseRecordPresent(context, adapter, kind, address, seekData, length);
+    bool present = false;
+    const uint32_t code =
+        eitherArea
+            ? EfuseRecordPresentInEither(context, adapter, kind, address, seekData, length, present)
+            : EfuseRecordPresent(context, adapter, kind, address, seekData, length, present);
+    return !Read(code) || present;
+  }
+
+  // Looks for a sequence; false once a read has failed (`match` then means nothing).
+  bool Find(PatchSequence sequence, SequenceMatch& match) const {
+    uint32_t position = 0;
+    return failed == 0 &&
+           Read(FindEfuseSequence(context, adapter, PatchSequenceBytes(sequence), match, position));
   }
 
   void Enable(uint32_t index, const uint8_t* data = nullptr, uint8_t length = 0) const {
@@ -82,9 +104,10 @@ struct Selection {
 
   // Looks for a sequence: true when it is there in full; `result` set on a room failure.
   bool SequencePresent(PatchSequence sequence, const RoomTexts& texts, uint32_t& result) const {
-    uint32_t position = 0;
-    const SequenceMatch match =
-        FindEfuseSequence(context, adapter, PatchSequenceBytes(sequence), position);
+    SequenceMatch match = SequenceMatch::kAbsent;
+    if (!Find(sequence, match)) {
+      return true;
+    }
     if (match == SequenceMatch::kNoRoom) {
       result = RoomFailure(texts);
     }
@@ -122,6 +145,7 @@ constexpr RoomTexts kSuperSpeedRoom{" Set Force Super Speed failed!!!\n",
 constexpr RoomTexts kCdRomRoom{" Set CD-ROM Patch failed!!!\n", " Set CD-ROM Patch failed!!!\n"};
 
 constexpr uint32_t kU2UnknownEntries[] = {50, 51, 52, 53};
+constexpr uint8_t kU2SuspendPhyValue = 0x02;
 constexpr uint32_t kHidEntries[] = {54, 55, 56, 57};
 constexpr uint32_t kHidReportEntries[] = {58, 59, 60};
 constexpr uint32_t kTypeCIc8Entries[] = {21, 22, 23, 25, 26, 27};
@@ -172,18 +196,15 @@ uint32_t Select3320(const Selection& s) {
     }
     s.Enable(29);
   }
-  if (s.inputs.selfPowerOff) {
-    uint32_t position = 0;
-    const SequenceMatch off = FindEfuseSequence(
-        s.context, s.adapter, PatchSequenceBytes(PatchSequence::kSelfPowerDisable), position);
+  SequenceMatch off = SequenceMatch::kAbsent;
+  if (s.inputs.selfPowerOff && s.Find(PatchSequence::kSelfPowerDisable, off)) {
     if (off == SequenceMatch::kNoRoom) {
       return s.RoomFailure(kSelfPowerOffRoom);
     }
+    SequenceMatch on = SequenceMatch::kAbsent;
     if (off == SequenceMatch::kAbsent) {
       // Only a chip that was switched to self power needs switching back.
-      const SequenceMatch on = FindEfuseSequence(
-          s.context, s.adapter, PatchSequenceBytes(PatchSequence::kSelfPowerEnable), position);
-      if (on != SequenceMatch::kAbsent) {
+      if (s.Find(PatchSequence::kSelfPowerEnable, on) && on != SequenceMatch::kAbsent) {
         s.Enable(31);
       }
     } else if (off == SequenceMatch::kDiffers) {
@@ -392,6 +413,18 @@ uint32_t SelectByChip(const Selection& s) {
   }
 }
 
+// A selection made while a read failed cannot be trusted either way (an entry left out because
+// its record seemed present would never be burnt; one enabled because it seemed absent would
+// be burnt twice): nothing of it is kept and the run stops.
+uint32_t ReadFailure(IoRequest* context, Adapter* adapter, uint32_t failed) {
+  if (failed == 0) {
+    return 0;
+  }
+  context->Efuse.EfusePatchTable = {};
+  Report(context, DBG_INFO, kColorRed, "#%d Read Efuse content failed!!!\n", adapter->NicIndex);
+  return failed;
+}
+
 }  // namespace
 
 bool IsCustomerPid(uint16_t pid) {
@@ -402,18 +435,35 @@ bool IsCustomerPid(uint16_t pid) {
 uint32_t SetEfusePatchTable(IoRequest* context, Adapter* adapter, const EfusePatchInputs& inputs) {
   Report(context, DBG_TRACE, 0, "#%d SetEfusePatchTable ====>\n", adapter->NicIndex);
   context->Efuse.EfusePatchTable = {};
-  context->Efuse.PresenceReadFailed = 0;
-  const Selection s{context, adapter, inputs};
+  uint32_t failed = 0;
+  const Selection s{context, adapter, inputs, failed};
   uint32_t result = SelectByChip(s);
   if (context->HwSuppTypeCPatch != 0 && inputs.spiFlashEnabled) {
     s.EnableUnlessPresent(3);
   }
-  // An entry left out because a failed read made its record look present would never be
-  // burnt, while the run ended well.
-  if (result == 0 && context->Efuse.PresenceReadFailed != 0) {
-    Report(context, DBG_INFO, kColorRed, "#%d Read Efuse content failed!!!\n", adapter->NicIndex);
-    result = context->Efuse.PresenceReadFailed;
+  if (result == 0) {
+    result = ReadFailure(context, adapter, failed);
   }
   Report(context, DBG_TRACE, 0, "#%d <==== SetEfusePatchTable\n", adapter->NicIndex);
   return result;
+}
+
+uint32_t SetSptoolPatches(IoRequest* context, Adapter* adapter) {
+  uint32_t failed = 0;
+  const EfusePatchInputs inputs{};
+  const Selection s{context, adapter, inputs, failed};
+  if (context->ProfileFlagE != 0 && context->Flags.Du2sphy != 0 &&
+      !s.Present(kPatchU2SuspendPhy, false, &kU2SuspendPhyValue, 1)) {
+    s.Enable(kPatchU2SuspendPhy, &kU2SuspendPhyValue, 1);
+  }
+  if ((context->IcCode == 6 || context->IcCode == 7) && context->Flags.U2undev != 0) {
+    uint32_t result = 0;
+    if (!s.SequencePresent(PatchSequence::kU2UnknownDevice, kU2UnknownRoom, result)) {
+      if (result != 0) {
+        return result;
+      }
+      s.EnableSplit(PatchSequence::kU2UnknownDevice, kU2UnknownEntries);
+    }
+  }
+  return ReadFailure(context, adapter, failed);
 }

@@ -41,9 +41,15 @@ inline constexpr uint16_t kCustomerPidList[] = {0x0C31, 0x0C32, 0x0C33};
 inline constexpr uint16_t kCustomerPidExtra = 0x0C3A;
 bool IsCustomerPid(uint16_t pid);
 
-// Zeroes the table and marks the patches the chip needs. 0 or E_PG_EFUSE_FULL when a
-// sequence found in the eFuse has no room behind it (reported).
+// Zeroes the table and marks the patches the chip needs. 0, E_PG_EFUSE_FULL when a sequence
+// found in the eFuse has no room behind it (reported), or the code of a read that failed
+// while the eFuse was looked at (reported; nothing is left enabled).
 uint32_t SetEfusePatchTable(IoRequest* context, Adapter* adapter, const EfusePatchInputs& inputs);
+
+// The built-in job's U2 patches instead of a CFG's (entries 49-53), each when the eFuse does
+// not hold it yet. 0, E_PG_EFUSE_FULL (reported) or the code of a failed read, which leaves
+// nothing enabled.
+uint32_t SetSptoolPatches(IoRequest* context, Adapter* adapter);
 
 // Bytes the marked entries need.
 uint16_t EstimateEfusePatchBytes(const IoRequest* context);

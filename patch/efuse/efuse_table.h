@@ -42,9 +42,6 @@ struct EfuseTable {
   // transfer failed): the next command waits for it first, since the chip ignores a command
   // written while one runs and its reply would be the old command's.
   uint32_t CommandUnsettled;
-  // The first failed read of a record presence check (0: none), so that a caller that decides
-  // on many checks can tell an answer read from the eFuse from one a failed read made up.
-  uint32_t PresenceReadFailed;
   // Set: the marker-bit scan of an untested chip's unused eFuse words is passed over. No
   // option sets it; the programming mark is always read with it clear.
   uint32_t EfuseSkipMarker;

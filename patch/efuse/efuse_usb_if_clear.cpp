@@ -58,8 +58,12 @@ uint32_t ClearKind(RecordKind kind) {
 }
 
 uint32_t ClearIfPresent(IoRequest* context, Adapter* adapter, const PatchRecord& record) {
-  if (!EfuseRecordPresent(context, adapter, record.kind, record.address, record.data,
-                          record.length)) {
+  bool present = false;
+  if (const uint32_t code = EfuseRecordPresent(context, adapter, record.kind, record.address,
+                                               record.data, record.length, present)) {
+    return code;
+  }
+  if (!present) {
     return 0;
   }
   if (ClearEfuseRecords(context, adapter, ClearKind(record.kind), record.address, false) != 0) {
@@ -95,7 +99,11 @@ uint32_t ClearSequence(IoRequest* context, Adapter* adapter, PatchSequence which
                        const SequenceTexts& texts) {
   const std::span<const uint8_t> sequence = PatchSequenceBytes(which);
   uint32_t position = 0;
-  switch (FindEfuseSequence(context, adapter, sequence, position)) {
+  SequenceMatch match = SequenceMatch::kAbsent;
+  if (const uint32_t code = FindEfuseSequence(context, adapter, sequence, match, position)) {
+    return code;
+  }
+  switch (match) {
     case SequenceMatch::kAbsent:
     case SequenceMatch::kDiffers:
       return 0;

@@ -30,7 +30,8 @@ enum class Start {
   kForeignFlash,     // the flash full of bytes no erased part holds
   kAsMade,           // as kvsim made it (a blank eFuse main area)
   kAfterBuiltInJob,  // the built-in job has patched the eFuse
-  kEepromWritten     // the EEPROM as a fault-free EEPROM /w of the station's CFG leaves it
+  kEepromWritten,    // the EEPROM as a fault-free EEPROM /w of the station's CFG leaves it
+  kEfuseWritten      // the eFuse as a fault-free eFuse /w of the station's CFG leaves it
 };
 
 struct Flow {
@@ -46,6 +47,8 @@ struct Flow {
   uint64_t ciCases = kCiCases;
   // Faults that once ended in a false success, run on every campaign as they were drawn.
   std::vector<std::string> found = {};
+  // The adapter already holds what the command writes: a success burns nothing at all.
+  bool programmed = false;
 };
 
 void PrintTo(const Flow& flow, std::ostream* out) {
@@ -206,6 +209,34 @@ const Flow kFlows[] = {
      {"EF3330vA.map"},
      nullptr,
      kCiCasesFastFlow},
+    // Re-runs on a programmed adapter.
+    {"BuiltInJobRerun",
+     "chip=KVL3330vA,ic=7",
+     {},
+     Start::kAfterBuiltInJob,
+     false,
+     false,
+     EfuseFlowFaults(),
+     {},
+     nullptr,
+     kCiCasesFastFlow,
+     // A read failing in the U2 sequence's compare, and in the seek of an IC code 7 internal
+     // record: each burnt again, with a success.
+     {"transfer,dir=read,space=pla,addr=DD00-DD03,at=551,count=5",
+      "transfer,dir=read,space=pla,addr=DD00-DD03,at=1701,count=5"},
+     true},
+    {"EfuseWriteCfgRerun",
+     "chip=KVL3330vA,ic=7",
+     {"/efuse", "/w", "/#", "0", "/log"},
+     Start::kEfuseWritten,
+     false,
+     false,
+     EfuseFlowFaults(),
+     {kEfuseCfg},
+     kEfuseCfg,
+     kCiCasesFastFlow,
+     {},
+     true},
 };
 
 // The storage files an adapter may have; each one present is judged.
@@ -303,6 +334,10 @@ class Campaign : public ::testing::TestWithParam<Flow> {
     if (flow.start == Start::kAfterBuiltInJob) {
       ASSERT_EQ(station.Run({}).exitCode, 0) << "the built-in job before the flow";
     }
+    if (flow.start == Start::kEfuseWritten) {
+      ASSERT_EQ(station.Run({"/efuse", "/w", "/#", "0", "/cfgnchg"}).exitCode, 0)
+          << "the eFuse /w before the flow";
+    }
   }
 
   Media ReadMedia(const CampaignStation& station) const {
@@ -384,6 +419,10 @@ void Campaign::RunFault(const std::string& label, const std::string& fault, cons
         where);
   for (size_t m = 0; m < std::size(kMedia); ++m) {
     const std::string medium = kMedia[m];
+    if (run.exitCode == 0 && flow.programmed && medium == "efuse.bin") {
+      const std::string burnt = SameContent(now.content[m], old.content[m]);
+      Check(burnt.empty(), "success reported on a programmed adapter, but burnt: " + burnt, where);
+    }
     if (run.exitCode == 0 && medium == "efuse.bin") {
       // A record written again after a weak cell lies elsewhere: what counts is what the
       // chip reads.
@@ -450,9 +489,13 @@ TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {
     CampaignStation station;
     Prepare(station);
     ASSERT_FALSE(HasFatalFailure());
+    const Media before = ReadMedia(station);
     const StationRun run = station.Run(flow.arguments);
     ASSERT_EQ(run.exitCode, 0) << "the fault-free run fails:\n" << run.console;
     goal = ReadMedia(station);
+    if (flow.programmed) {
+      ASSERT_EQ(goal.content, before.content) << "the fault-free re-run burns";
+    }
   }
   const uint64_t only = EnvNumber("KV_CAMPAIGN_SEED", 0);
   const uint64_t cases = EnvNumber("KV_CAMPAIGN_CASES", flow.ciCases);
