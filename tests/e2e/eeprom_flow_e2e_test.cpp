@@ -117,6 +117,8 @@ TEST_F(EepromFlow, WriteProgramsTheCfgAndTheAdapterRestartsWithIt) {
   Outcome run = Write();
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_TRUE(EndsWith(run.log, ResultLine(0))) << run.log;
+  // Output that is not a terminal gets no progress line of the erase.
+  EXPECT_EQ(run.console.find("Proceeding"), std::string::npos) << run.console;
 
   const Bytes image = ReadImage();
   ASSERT_EQ(image.size(), 256u);
