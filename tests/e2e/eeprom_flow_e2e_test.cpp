@@ -304,6 +304,23 @@ TEST_F(EepromFlow, RecoveryVoidsAnUnknownRecordAndKeepsTheRecordsBehindIt) {
   EXPECT_NE(read.console.find("EEPROM PG Version(CFG Version) = V2.10(1.019)"), std::string::npos);
 }
 
+// The two switch items are written on every family; a compare right after the write finds
+// them as written.
+TEST_F(EepromFlow, CompareAfterWriteFindsTheSwitchItemsOnAGigabitChip) {
+  Init({"chip=KVL3330AM,eeprom=93c56"});
+  const std::string cfg = kCfg + "LPM_BESL_EN = 01\r\nBOS_DESC_SUPERSPEED = 01\r\n";
+  WriteCfg(cfg);
+  Outcome write = Write();
+  ASSERT_EQ(write.exitCode, 0) << write.console;
+  root_.Write("same.cfg", cfg);
+  Outcome same = Run({"/eeprom", "/cpcfg", "../same.cfg", "/93c56", "/#", "0", "/dbgmsg", "10"});
+  EXPECT_EQ(same.exitCode, 0) << same.console;
+  EXPECT_NE(same.console.find("Compare Successfully!!!"), std::string::npos) << same.console;
+  Outcome read = Run({"/eeprom", "/r", "/93c56", "/#", "0", "/dbgmsg", "10"});
+  EXPECT_NE(read.console.find("EEPROM_LPM_BESL_EN = 01\n"), std::string::npos) << read.console;
+  EXPECT_NE(read.console.find("EEPROM_BOS_DESC_SUPERSPEED = 01\n"), std::string::npos);
+}
+
 TEST_F(EepromFlow, ACfgTooBigForThePartFailsAsFull) {
   Init({"chip=KVL3330AM,eeprom=93c56"});
   std::string cfg = "NODEID = 02 5A 11 00 00 10\r\n";
