@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/terminal.h"
 
 #include <unistd.h>
 
@@ -109,6 +110,10 @@ void ClearConsole() {
   if (::isatty(STDOUT_FILENO) == 1) {
     ConsoleWrite(kClearScreen);
   }
+}
+
+bool ConsoleIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
 }
 
 bool ConsoleIsInteractive() {

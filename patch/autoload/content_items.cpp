@@ -35,10 +35,6 @@ bool In(std::span<const uint16_t> list, uint32_t address) {
   return std::ranges::find(list, address) != list.end();
 }
 
-bool Family3320(const IoRequest& context) {
-  return (context.FamilyBits & FAMILY_3320) != 0;
-}
-
 // Everything the decoders need about one record.
 struct Decode {
   const IoRequest& context;
@@ -213,9 +209,10 @@ bool DecodeUsbItems(const Decode& d, RecordMeaning& meaning) {
     took = d.Take(ItemId::SwFeature);
   } else if (d.Is(c.RegMap[6], 1)) {
     took = d.Value(ItemId::NoRemoteWakeup, b & 1);
-  } else if (d.Is(0xD420, 1) && Family3320(c)) {
+  } else if (d.Is(0xD420, 1)) {
+    // Every family: the CFG writers put these two items on every chip.
     took = d.Value(ItemId::LpmBeslEn, b == 0x02 || b == 0xD0 ? 0 : 1);
-  } else if (d.Is(0xC0B8, 1) && Family3320(c)) {
+  } else if (d.Is(0xC0B8, 1)) {
     took = d.Value(ItemId::BosDescSuperspeed, b == 0x0C || b == 0x01 ? 0 : 1);
   } else if (d.Is(0xD802, 1) && (c.HwSuppLanCfgVer == 1 || c.HwSuppLanCfgVer == 3)) {
     took = d.Flag(ItemId::LanDis);
@@ -243,8 +240,7 @@ bool DecodeUsbItems(const Decode& d, RecordMeaning& meaning) {
 bool UsbAcceptedOneByte(const Decode& d) {
   const IoRequest& c = d.context;
   const uint32_t a = d.address();
-  return In(kUsbAccepted1, a) || ((a == 0xD420 || a == 0xC0B8) && !Family3320(c)) ||
-         (a == 0xC04A && c.HwSuppUsbAccess != 0) ||
+  return In(kUsbAccepted1, a) || (a == 0xC04A && c.HwSuppUsbAccess != 0) ||
          (a == 0xD802 && c.HwSuppLanCfgVer != 1 && c.HwSuppLanCfgVer != 3);
 }
 

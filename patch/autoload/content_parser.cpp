@@ -258,20 +258,31 @@ constexpr ContentParserMedium kEepromParserMedium{
     .decodeOwn = nullptr,
 };
 
-// Writes 0xFF over the record byte by byte, in the image too.
-uint32_t RepairEepromRecord(IoRequest* context, const EepromEndWriter& writeEnd, uint32_t position,
+// Voids the record with 0x00 fillers, in the image too, so that the records behind it stay in
+// the content. Its head reads 0xFF until the last filler is written: a write failing half-way
+// ends the content there and never leaves the tail of a torn record for autoload to replay.
+uint32_t RepairEepromRecord(IoRequest* context, const EepromByteSetter& setByte, uint32_t position,
                             uint32_t size) {
   auto& image = context->Eeprom.EepromImage;
-  for (uint32_t k = 0; k < size; ++k) {
-    const auto offset = static_cast<uint16_t>(position + k);
-    if (writeEnd(offset) != 0) {
+  const auto set = [&](uint32_t at, uint8_t value) {
+    const auto offset = static_cast<uint16_t>(at);
+    if (setByte(offset, value) != 0) {
       Report(context, DBG_ALWAYS, kColorRed, "Recover Fail !!!\n");
-      return E_PG_EEPROM_ERASE_FAIL;
+      return false;
     }
     if (offset < image.size()) {
-      image[offset] = 0xFF;
+      image[offset] = value;
     }
-    Report(context, DBG_ALWAYS, 0, "Recover 0x%04X to 0xFF Successfully\n", offset);
+    return true;
+  };
+  if (size > 1 && !set(position, kEndOfAutoloadByte)) {
+    return E_PG_EEPROM_ERASE_FAIL;
+  }
+  for (uint32_t k = size; k-- > 0;) {
+    if (!set(position + k, kInvalidCommandByte)) {
+      return E_PG_EEPROM_ERASE_FAIL;
+    }
+    Report(context, DBG_ALWAYS, 0, "Recover 0x%04X to 0x00 Successfully\n", position + k);
   }
   context->Eeprom.EepromIoErr |= kEepromIoErrRecovery;
   return 0;
@@ -310,14 +321,14 @@ const ContentParserMedium& EepromParserMedium() {
 }
 
 uint32_t SetEepromTableFromNic(IoRequest* context, Adapter* adapter,
-                               const EepromEndWriter& writeEnd) {
+                               const EepromByteSetter& setByte) {
   OpTrace trace(context, adapter, "SetEepromTableFromNic");
   EepromTable& eeprom = context->Eeprom;
   const ItemTable nic = EepromNicItems(eeprom);
   InitItemTable(nic);
   TakeContainerNodeId(context, nic);
   const RecordRepair repair = [&](uint32_t position, uint32_t size) {
-    return RepairEepromRecord(context, writeEnd, position, size);
+    return RepairEepromRecord(context, setByte, position, size);
   };
   ContentVersion version;
   bool found = false;

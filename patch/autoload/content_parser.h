@@ -59,14 +59,15 @@ uint32_t ParseContent(IoRequest* context, const ContentParserMedium& medium,
                       std::span<uint8_t> image, ParsedArea area, const ItemTable& nic,
                       const RecordRepair& repair, ContentVersion& version, bool& versionFound);
 
-// Writes End of autoload (0xFF) over the EEPROM byte at `offset`: 0 or a PgResult code.
-using EepromEndWriter = std::function<uint32_t(uint16_t offset)>;
+// Writes `value` over the EEPROM byte at `offset`: 0 or a PgResult code.
+using EepromByteSetter = std::function<uint32_t(uint16_t offset, uint8_t value)>;
 
 const ContentParserMedium& EepromParserMedium();
 
 // Parses EepromImage (as the EEPROM flow has just read it) into EepromNicTable and the
-// content versions. Repairs write through `writeEnd` and set RECOVERY in EepromIoErr.
+// content versions. A repair voids the record it does not recognise with 0x00 fillers
+// through `setByte` and sets RECOVERY in EepromIoErr.
 uint32_t SetEepromTableFromNic(IoRequest* context, Adapter* adapter,
-                               const EepromEndWriter& writeEnd);
+                               const EepromByteSetter& setByte);
 
 #endif  // PATCH_AUTOLOAD_CONTENT_PARSER_H

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,9 +39,9 @@ class ContentParserTest : public CfgReaderTest {
     std::copy(image_.Bytes().begin(), image_.Bytes().end(), Context().Eeprom.EepromImage.begin());
     StdoutCapture capture;
     const uint32_t result =
-        SetEepromTableFromNic(&Context(), adapter_, [this](uint16_t offset) -> uint32_t {
-          writes_.push_back(offset);
-          return failWrites_ ? uint32_t{E_PG_EEPROM_WRITE} : 0u;
+        SetEepromTableFromNic(&Context(), adapter_, [this](uint16_t offset, uint8_t value) {
+          writes_.push_back({offset, value});
+          return writes_.size() > okWrites_ ? uint32_t{E_PG_EEPROM_WRITE} : 0u;
         });
     console_ = capture.Text();
     return result;
@@ -54,8 +56,13 @@ class ContentParserTest : public CfgReaderTest {
   }
 
   ContentImage image_{kSize, kSkip};
-  std::vector<uint16_t> writes_;
-  bool failWrites_ = false;
+  struct Written {
+    uint16_t offset;
+    uint8_t value;
+    bool operator==(const Written&) const = default;
+  };
+  std::vector<Written> writes_;
+  size_t okWrites_ = SIZE_MAX;  // the writes that succeed before the first failing one
 };
 
 TEST_F(ContentParserTest, HeaderOnlyGivesTheNodeIdAlone) {
@@ -111,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
                    ItemId::Docking,
                    {0x01}},
         RecordCase{"LpmEnOnGigabit", k3330vB, {0x40, 0xC0, 0x4A, 0x10}, ItemId::LpmEn, {0x01}},
+        // Read back on every family, as the CFG writers write them on every family.
+        RecordCase{"LpmBeslOnGigabit", k3330vB, {0x40, 0xD4, 0x20, 0xF0}, ItemId::LpmBeslEn, {1}},
+        RecordCase{
+            "LpmBeslOffFastEthernet", k3320B, {0x40, 0xD4, 0x20, 0xD0}, ItemId::LpmBeslEn, {0}},
+        RecordCase{"BosSuperSpeedOnGigabit",
+                   k3330vB,
+                   {0x40, 0xC0, 0xB8, 0x02},
+                   ItemId::BosDescSuperspeed,
+                   {1}},
+        RecordCase{"BosSuperSpeedOffGigabit",
+                   k3330vB,
+                   {0x40, 0xC0, 0xB8, 0x01},
+                   ItemId::BosDescSuperspeed,
+                   {0}},
         RecordCase{"UsbVid", k3330vB, {0x41, 0xC0, 0x50, 0x7E, 0x3A}, ItemId::Vid, {0x7E, 0x3A}},
         RecordCase{"UsbPidHighByte", k3330vB, {0x40, 0xC0, 0x53, 0x12}, ItemId::Pid, {0x00, 0x12}},
         RecordCase{"Manufacturer",
@@ -151,10 +172,10 @@ TEST_F(ContentParserTest, MailboxRecordsAreIdentityOnlyOnMailboxChips) {
   EXPECT_EQ(NicData(ItemId::LpmEn), Bytes{});
 }
 
-TEST_F(ContentParserTest, UnknownRecordIsRefusedOrRepaired) {
+TEST_F(ContentParserTest, UnknownRecordIsRefusedOrVoidedKeepingWhatFollows) {
   UseEepromChip(k3330vB);
   image_.Put({0x40, 0xD8, 0x42, 0x20});
-  const uint32_t bad = image_.Put(EncodeUphy20Record(0x03, 0x55));
+  const auto bad = static_cast<uint16_t>(image_.Put(EncodeUphy20Record(0x03, 0x55)));
   image_.Put({0x40, 0xD8, 0x41, 0x11});
   EXPECT_EQ(Parse(), uint32_t{E_PG_EEPROM_CONFIG});
   EXPECT_NE(Console().find("The content of Eeprom is not recongized!!!"), std::string::npos);
@@ -163,15 +184,36 @@ TEST_F(ContentParserTest, UnknownRecordIsRefusedOrRepaired) {
 
   Context().Flags.Recovery = 1;
   ASSERT_EQ(Parse(), 0u) << Console();
-  EXPECT_EQ(writes_,
-            (std::vector<uint16_t>{static_cast<uint16_t>(bad), static_cast<uint16_t>(bad + 1)}));
-  EXPECT_EQ(Context().Eeprom.EepromImage[bad], 0xFF);
+  // The head ends the content until the fillers are in; then it becomes a filler too.
+  EXPECT_EQ(writes_, (std::vector<Written>{
+                         {bad, 0xFF}, {static_cast<uint16_t>(bad + 1), 0x00}, {bad, 0x00}}));
+  EXPECT_EQ(Context().Eeprom.EepromImage[bad], 0x00);
+  EXPECT_EQ(Context().Eeprom.EepromImage[bad + 1], 0x00);
+  EXPECT_NE(Console().find("Recover 0x000C to 0x00 Successfully"), std::string::npos);
   EXPECT_NE(Context().Eeprom.EepromIoErr & 0x02, 0u);
   EXPECT_EQ(NicData(ItemId::TxPolSwap), Bytes{0x11});  // the walk went on behind it
+}
 
-  failWrites_ = true;
-  EXPECT_EQ(Parse(), uint32_t{E_PG_EEPROM_ERASE_FAIL});
-  EXPECT_NE(Console().find("Recover Fail !!!"), std::string::npos);
+// Whichever write fails, the content read again never holds a live piece of the record: the
+// record stays whole, or the content ends at its head.
+TEST_F(ContentParserTest, RepairFailingHalfWayNeverLeavesATornRecord) {
+  UseEepromChip(k3330vB);
+  const Bytes unknownUsb{0x42, 0xD8, 0x70, 0x11, 0x22, 0x33};  // no item, not accepted
+  const auto bad = image_.Put(std::span<const uint8_t>(unknownUsb));
+  Context().Flags.Recovery = 1;
+  for (size_t ok = 0; ok < unknownUsb.size() + 1; ++ok) {
+    SCOPED_TRACE(ok);
+    okWrites_ = ok;
+    EXPECT_EQ(Parse(), uint32_t{E_PG_EEPROM_ERASE_FAIL});
+    EXPECT_NE(Console().find("Recover Fail !!!"), std::string::npos);
+    Bytes content = image_.Bytes();
+    for (size_t i = 0; i < ok; ++i) {
+      content[writes_[i].offset] = writes_[i].value;
+    }
+    const bool whole = std::equal(unknownUsb.begin(), unknownUsb.end(), content.begin() + bad);
+    EXPECT_TRUE(whole || content[bad] == 0xFF) << "head " << int{content[bad]};
+    writes_.clear();
+  }
 }
 
 TEST_F(ContentParserTest, RecordCutOffByTheLimitIsNotUnderstood) {

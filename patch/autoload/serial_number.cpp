@@ -1,5 +1,6 @@
 #include "patch/autoload/serial_number.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -89,4 +90,34 @@ bool SerialCharsAreHex(const SerialChars& chars) {
     }
   }
   return true;
+}
+
+namespace {
+
+bool HexDigitCharacter(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+bool SerialNumberDataGood(uint8_t hwSuppSnVer, std::span<const uint8_t> data) {
+  if (hwSuppSnVer == 0) {
+    return true;
+  }
+  if (data.size() != SerialNumberDataLength(hwSuppSnVer)) {
+    return false;
+  }
+  if (hwSuppSnVer == 1) {
+    for (size_t i = 0; i < data.size(); ++i) {
+      if (i % 2 == 0 ? !HexDigitCharacter(data[i]) : data[i] != 0x00) {
+        return false;
+      }
+    }
+    return true;
+  }
+  const uint8_t descriptorLength = hwSuppSnVer == 2 ? 14 : 20;
+  if (data[0] != 0xFF || data[1] != descriptorLength || data[2] != 0x03) {
+    return false;
+  }
+  return std::all_of(data.begin() + 3, data.end(), HexDigitCharacter);
 }

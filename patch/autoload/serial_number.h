@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "patch/autoload/config_item.h"
 
@@ -32,5 +33,11 @@ SerialChars NextSerialNumber(const SerialChars& chars);
 
 // True when all six are hex digits (either case).
 bool SerialCharsAreHex(const SerialChars& chars);
+
+// The data check of a serial-number item before it is written and when it is shown. Format 0:
+// always good. 1: 12 bytes, hex digit characters (0-9, A-F) at even positions and 0x00 at odd
+// ones. 2 and up: FF, 14 (format 2) or 20, 03, then hex digit characters up to 9 (format 2)
+// or 12 bytes in all.
+bool SerialNumberDataGood(uint8_t hwSuppSnVer, std::span<const uint8_t> data);
 
 #endif  // PATCH_AUTOLOAD_SERIAL_NUMBER_H

@@ -11,6 +11,7 @@
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/record_space.h"
+#include "patch/autoload/serial_number.h"
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
@@ -133,35 +134,6 @@ uint32_t WriteNodeIdItem(IoRequest* context, Adapter* adapter, const ConfigItem&
   return 0;
 }
 
-bool HexDigitCharacter(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// The serial number's data as the chip's format wants it.
-bool SerialNumberGood(const IoRequest& context, std::span<const uint8_t> sn) {
-  const uint8_t version = context.HwSuppSnVer;
-  if (version == 0) {
-    return true;
-  }
-  if (version == 1) {
-    if (sn.size() != 12) {
-      return false;
-    }
-    for (size_t i = 0; i < sn.size(); ++i) {
-      if ((i % 2 == 0) ? !HexDigitCharacter(sn[i]) : sn[i] != 0x00) {
-        return false;
-      }
-    }
-    return true;
-  }
-  const size_t length = version == 2 ? 9 : 12;
-  const uint8_t descriptorLength = version == 2 ? 14 : 20;
-  if (sn.size() != length || sn[0] != 0xFF || sn[1] != descriptorLength || sn[2] != 0x03) {
-    return false;
-  }
-  return std::all_of(sn.begin() + 3, sn.end(), HexDigitCharacter);
-}
-
 // The USB record of the serial number, built and checked against the item before it is
 // written.
 uint32_t WriteSerialRecord(IoRequest* context, Adapter* adapter, uint16_t address,
@@ -181,7 +153,7 @@ uint32_t WriteSerialRecord(IoRequest* context, Adapter* adapter, uint16_t addres
 }
 
 uint32_t CheckSerialNumber(IoRequest* context, std::span<const uint8_t> sn) {
-  if (!SerialNumberGood(*context, sn)) {
+  if (!SerialNumberDataGood(context->HwSuppSnVer, sn)) {
     Report(context, DBG_INFO, kColorRed, "EEPROM CFG SN Error!!!\n");
     return E_PG_EEPROM_CONTENT_ERROR;
   }

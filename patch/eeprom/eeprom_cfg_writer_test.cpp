@@ -43,7 +43,7 @@ class CfgWriterTest : public ::testing::Test {
     StdoutCapture console;
     ASSERT_EQ(DumpEeprom(nic_.context(), nic_.adapter(), false, false), 0u);
     ASSERT_EQ(SetEepromTableFromNic(nic_.context(), nic_.adapter(),
-                                    [](uint16_t) { return uint32_t{E_PG_EEPROM_WRITE}; }),
+                                    [](uint16_t, uint8_t) { return uint32_t{E_PG_EEPROM_WRITE}; }),
               0u);
   }
   Bytes NicData(ItemId id) {

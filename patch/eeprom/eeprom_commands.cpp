@@ -221,8 +221,10 @@ uint32_t ViewCommand(IoRequest* context, bool withIds) {
   }
   const ConfigItem& vid = NicItem(context, ItemId::Vid);
   const ConfigItem& pid = NicItem(context, ItemId::Pid);
-  const uint16_t vidValue = vid.Valid != 0 ? ItemWord(vid) : context->DefaultVid;
-  const uint16_t pidValue = pid.Valid != 0 ? ItemWord(pid) : context->DefaultPid;
+  const uint16_t vidValue =
+      vid.Valid != 0 ? EepromUsbIdValue(*context, ItemId::Vid, vid) : context->DefaultVid;
+  const uint16_t pidValue =
+      pid.Valid != 0 ? EepromUsbIdValue(*context, ItemId::Pid, pid) : context->DefaultPid;
   Report(context, DBG_INFO, 0, "VID: %2.2X %2.2X\n", vidValue >> 8, vidValue & 0xFF);
   Report(context, DBG_INFO, 0, "PID: %2.2X %2.2X\n", pidValue >> 8, pidValue & 0xFF);
   return 0;

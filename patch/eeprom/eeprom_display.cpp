@@ -76,8 +76,7 @@ void ShowDescriptor(IoRequest* context, const char* label, const ConfigItem& ite
 
 uint32_t ShowSerialNumber(IoRequest* context, const ConfigItem& item) {
   const uint8_t format = context->HwSuppSnVer;
-  const SerialChars chars = SerialNumberCharsOf(item, format);
-  if (!SerialCharsAreHex(chars)) {
+  if (!SerialNumberDataGood(format, ItemData(item))) {
     std::string raw;
     const size_t bytes = format == 2 ? 9 : 12;
     for (size_t i = 0; i < bytes; ++i) {
@@ -89,6 +88,7 @@ uint32_t ShowSerialNumber(IoRequest* context, const ConfigItem& item) {
     Report(context, DBG_INFO, kColorRed, "EEPROM SN Error!!!\n");
     return E_PG_EEPROM_CONTENT_ERROR;
   }
+  const SerialChars chars = SerialNumberCharsOf(item, format);
   std::string line = "SN = ";
   for (size_t pair = 0; pair < 3; ++pair) {
     line += chars[2 * pair];
@@ -112,11 +112,11 @@ uint32_t ShowOwnLine(IoRequest* context, ItemId id, const ConfigItem& item) {
              At(item, 1), At(item, 2), At(item, 3), At(item, 4), At(item, 5));
       return 0;
     case ItemId::Vid:
-      Report(context, DBG_INFO, 0, "VID = %2.2X %2.2X\n", At(item, 1), At(item, 0));
-      return 0;
     case ItemId::Pid: {
-      const size_t low = context->UsbIdViaMailbox != 0 ? 2 : 0;
-      Report(context, DBG_INFO, 0, "PID = %2.2X %2.2X\n", At(item, low + 1), At(item, low));
+      const uint16_t value = EepromUsbIdValue(*context, id, item);
+      Report(context, DBG_INFO, 0,
+             id == ItemId::Vid ? "VID = %2.2X %2.2X\n" : "PID = %2.2X %2.2X\n", value >> 8,
+             value & 0xFF);
       return 0;
     }
     case ItemId::LedSelCfg: {
@@ -187,6 +187,11 @@ void PrintItemBytes(IoRequest* context, const char* label, const ConfigItem* ite
 }
 
 }  // namespace
+
+uint16_t EepromUsbIdValue(const IoRequest& context, ItemId id, const ConfigItem& item) {
+  const size_t low = id == ItemId::Pid && context.UsbIdViaMailbox != 0 ? 2 : 0;
+  return static_cast<uint16_t>(At(item, low) | At(item, low + 1) << 8);
+}
 
 uint32_t ShowEepromItems(IoRequest* context, Adapter* /*adapter*/) {
   const ItemTable nic = EepromNicItems(context->Eeprom);

@@ -6,10 +6,16 @@
 
 #include <cstdint>
 
+#include "patch/autoload/config_item.h"
 #include "patch/run/io_request.h"
 
+// The VID, PID or bcdDevice value an item of EepromNicTable holds: data bytes 0-1 low byte
+// first, but bytes 2-3 for the PID of a mailbox record (UsbIdViaMailbox), where the PID lies in
+// the upper half of the register word. /r and /vMAC both show what this gives.
+uint16_t EepromUsbIdValue(const IoRequest& context, ItemId id, const ConfigItem& item);
+
 // One line per item present in EepromNicTable, in table order, then the version record.
-// 0, or E_PG_EEPROM_CONTENT_ERROR when the serial number is not six hex characters.
+// 0, or E_PG_EEPROM_CONTENT_ERROR when the serial number fails its data check.
 uint32_t ShowEepromItems(IoRequest* context, Adapter* adapter);
 
 // "EEPROM PG Version(CFG Version) =" with the version record of EepromImage, or " N/A".

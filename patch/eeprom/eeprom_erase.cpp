@@ -6,6 +6,7 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -38,12 +39,16 @@ uint32_t EepromEraseAll(IoRequest* context, Adapter* adapter) {
   OpTrace trace(context, adapter, "EepromEraseAll");
   const uint32_t bytes = BytesToErase(context);
   const uint32_t words = bytes / 2;
+  // Rewritten in place with carriage returns: a pipe or a file would get every step of it.
+  const bool progress = ConsoleIsTerminal();
   for (uint32_t w = 0; w < words; ++w) {
     if (const uint32_t code = EepromEraseUshort(context, adapter, static_cast<uint16_t>(w))) {
       return code;
     }
-    ConsolePrint(context, DBG_INFO, 0, " %c Proceeding.....%2d%%\r", kSpinner[w % 3],
-                 static_cast<int>((w + 1) * 200 / (bytes & ~1u)));
+    if (progress) {
+      ConsolePrint(context, DBG_INFO, 0, " %c Proceeding.....%2d%%\r", kSpinner[w % 3],
+                   static_cast<int>((w + 1) * 200 / (bytes & ~1u)));
+    }
   }
   if ((bytes & 1) != 0) {
     return EraseLowByte(context, adapter, static_cast<uint16_t>(words));

@@ -52,9 +52,8 @@ TEST(EepromEraseAll, ErasesUpToTheLimitByteOrEverything) {
     std::fill(expected.begin(), expected.begin() + c.erased, 0xFF);
     EXPECT_EQ(nic.Image(), expected) << c.name;
     EXPECT_EQ(nic.context()->Eeprom.EepromIoErr, c.ioErr) << c.name;
-    EXPECT_NE(console.find(" / Proceeding....."), std::string::npos) << c.name;
-    EXPECT_NE(console.find(" - Proceeding....."), std::string::npos) << c.name;
-    EXPECT_NE(console.find("Proceeding.....100%\r"), std::string::npos) << c.name;
+    // The progress line is for a terminal only: the captured output is a pipe.
+    EXPECT_EQ(console.find("Proceeding"), std::string::npos) << c.name;
     EXPECT_EQ(nic.Log().find("Proceeding"), std::string::npos) << c.name << ": console only";
   }
 }

@@ -30,6 +30,10 @@ uint32_t EepromWriteInvalidCommand(IoRequest* context, Adapter* adapter, uint16_
   return SetByte(context, adapter, offset, kInvalidCommandByte);
 }
 
+uint32_t EepromWriteByte(IoRequest* context, Adapter* adapter, uint16_t offset, uint8_t value) {
+  return SetByte(context, adapter, offset, value);
+}
+
 uint32_t EepromWriteNODEID(IoRequest* context, Adapter* adapter, uint8_t length,
                            const uint8_t* nodeId) {
   OpTrace trace(context, adapter, "EepromWriteNODEID");

@@ -12,6 +12,9 @@
 uint32_t EepromWriteEndOfAutoload(IoRequest* context, Adapter* adapter, uint16_t offset);
 uint32_t EepromWriteInvalidCommand(IoRequest* context, Adapter* adapter, uint16_t offset);
 
+// Sets the byte at `offset` to `value` the same way: the setter the content parse repairs with.
+uint32_t EepromWriteByte(IoRequest* context, Adapter* adapter, uint16_t offset, uint8_t value);
+
 // Writes the six node-ID bytes as three words from byte EepromNodeIdVer on and remembers them
 // as the node ID this run wrote. 0 or E_PG_EEPROM_WRITE (also for a length other than 6).
 uint32_t EepromWriteNODEID(IoRequest* context, Adapter* adapter, uint8_t length,

@@ -40,10 +40,11 @@ uint32_t WriteOnce(IoRequest* context, Adapter* adapter, uint32_t& endBefore, bo
 }
 
 uint32_t ShowNewContent(IoRequest* context, Adapter* adapter) {
-  const bool parsed = DumpEeprom(context, adapter, false, true) == 0 &&
-                      SetEepromTableFromNic(context, adapter, [context, adapter](uint16_t offset) {
-                        return EepromWriteEndOfAutoload(context, adapter, offset);
-                      }) == 0;
+  const bool parsed =
+      DumpEeprom(context, adapter, false, true) == 0 &&
+      SetEepromTableFromNic(context, adapter, [context, adapter](uint16_t offset, uint8_t value) {
+        return EepromWriteByte(context, adapter, offset, value);
+      }) == 0;
   if (!parsed) {
     return E_PG_EEPROM_CONFIG;
   }

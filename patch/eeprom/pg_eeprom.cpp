@@ -112,9 +112,10 @@ uint32_t ParseContent(IoRequest* context, Adapter* adapter) {
   if (const uint32_t code = DumpEeprom(context, adapter, false, true)) {
     return code;
   }
-  return SetEepromTableFromNic(context, adapter, [context, adapter](uint16_t offset) {
-    return EepromWriteEndOfAutoload(context, adapter, offset);
-  });
+  return SetEepromTableFromNic(context, adapter,
+                               [context, adapter](uint16_t offset, uint8_t value) {
+                                 return EepromWriteByte(context, adapter, offset, value);
+                               });
 }
 
 uint32_t InvalidCommandPatch(IoRequest* context, Adapter* adapter) {

@@ -63,16 +63,16 @@ PassResult WritePass(IoRequest* context, Adapter* adapter, const ImageFile& imag
   return {PassEnd::kDone, UnitKind::kBlock};
 }
 
-// After a failed unit: counts the failure. True when another pass may start.
-bool MayRetry(IoRequest* context, Adapter* adapter, UnitKind failedKind, uint32_t& code) {
+// After a failed unit: counts the failure. True when another pass may start. `pageForm`: the
+// failure is reported in the page form ("PG Flash Fail!!!") of a page failing in block units.
+bool MayRetry(IoRequest* context, Adapter* adapter, bool pageForm, uint32_t& code) {
   const uint32_t nic = adapter->NicIndex;
-  const bool pageInBlockMode = failedKind == UnitKind::kPage && BlockMode(*context);
   Report(context, DBG_INFO, 0, "#%d Flash verify Failed !!!\n", nic);
   ++context->Flash.FlashRetryCount;
   if (context->Flash.FlashRetryCount > kFlashRetryPasses) {
     Report(context, DBG_INFO, kColorRed,
-           pageInBlockMode ? "#%d PG Flash Fail!!! retry times exceed\n"
-                           : "#%d PG Flash Failed !!! retry times exceed\n",
+           pageForm ? "#%d PG Flash Fail!!! retry times exceed\n"
+                    : "#%d PG Flash Failed !!! retry times exceed\n",
            nic);
     code = E_PG_FLASH_PROGRAM_FAILED;
     return false;
@@ -83,8 +83,8 @@ bool MayRetry(IoRequest* context, Adapter* adapter, UnitKind failedKind, uint32_
     return false;
   }
   ConsolePrint(context, DBG_INFO, 0,
-               pageInBlockMode ? "#%d PG Flash Fail!!! retry %d-times start...\n"
-                               : "#%d PG Flash Failed !!! retry %d-times start...\n",
+               pageForm ? "#%d PG Flash Fail!!! retry %d-times start...\n"
+                        : "#%d PG Flash Failed !!! retry %d-times start...\n",
                nic, context->Flash.FlashRetryCount);
   return true;
 }
@@ -126,7 +126,8 @@ uint32_t WriteImage(IoRequest* context, Adapter* adapter) {
       return E_PG_FILE_OPEN_ERROR;
     }
     uint32_t code = 0;
-    if (!MayRetry(context, adapter, pass.failedKind, code)) {
+    const bool pageForm = pass.failedKind == UnitKind::kPage && BlockMode(*context);
+    if (!MayRetry(context, adapter, pageForm, code)) {
       return code;
     }
     if (uint32_t erase = EraseChip(context, adapter)) {
@@ -252,8 +253,11 @@ uint32_t WriteOneUnit(IoRequest* context, Adapter* adapter, const SingleUnitComm
     if (pass.end == PassEnd::kFileFailed) {
       return E_PG_FILE_OPEN_ERROR;
     }
+    // /wrs reports every failure in the sector form, whatever unit the run uses; /wrb's pages
+    // take the page form.
     uint32_t code = 0;
-    if (!MayRetry(context, adapter, pass.failedKind, code)) {
+    const bool pageForm = !sectors && pass.failedKind == UnitKind::kPage;
+    if (!MayRetry(context, adapter, pageForm, code)) {
       return code;
     }
   }

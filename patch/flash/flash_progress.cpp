@@ -1,8 +1,8 @@
 #include "patch/flash/flash_progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "platform/terminal.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr char kSpinner[] = {'\\', '/', '-'};
 }  // namespace
 
 FlashProgress::FlashProgress(const IoRequest* context, bool inParallel)
-    : shown_(isatty(STDOUT_FILENO) != 0 && (inParallel || context->Parallel == 0)) {}
+    : shown_(ConsoleIsTerminal() && (inParallel || context->Parallel == 0)) {}
 
 void FlashProgress::Show(uint32_t done, uint32_t total) {
   if (!shown_) {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
+
+#include "tests/support/source_path.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -60,6 +66,53 @@ TEST(FormatPgResult, BrandNameGoesIntoItsTwoTexts) {
   // A brand name with a conversion in it is text, not a format.
   ASSERT_TRUE(FormatPgResult(E_PG_NIC_NOT_EXIST, false, "%s%n", buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "Error (E_PG_NIC_NOT_EXIST): %s%n NIC not exist\n");
+}
+
+// The README's table of exit codes: code and name of each row ("| 14 | `E_PG_CHECK_CFG_FILE` |").
+std::map<uint32_t, std::string> ReadmeCodes() {
+  std::map<uint32_t, std::string> rows;
+  std::istringstream lines(ReadWholeFile((SourceRoot() / "README.md").string()));
+  for (std::string line; std::getline(lines, line);) {
+    unsigned code = 0;
+    char name[64] = "";
+    if (std::sscanf(line.c_str(), "| %u | `%63[A-Z0-9_]` |", &code, name) >= 1 &&
+        line.rfind("| ", 0) == 0) {
+      EXPECT_TRUE(rows.emplace(code, name).second) << "twice in the README: " << code;
+    }
+  }
+  return rows;
+}
+
+// The name a code's result text carries ("Error (E_PG_X): ..."), or its own for 0 and 255.
+std::string NameInText(uint32_t code) {
+  if (code == PG_SUCCESS) {
+    return "PG_SUCCESS";
+  }
+  if (code == PG_FAILED) {
+    return "PG_FAILED";
+  }
+  const std::string text = PgResultText(code, false);
+  const size_t open = text.find('(');
+  return text.substr(open + 1, text.find(')') - open - 1);
+}
+
+// Scripts read the README's table: every code with a result text is there with its name, and
+// the codes without one that the tool gives are there too.
+TEST(ReadmeExitCodes, ListEveryCodeWithItsName) {
+  const std::map<uint32_t, std::string> readme = ReadmeCodes();
+  for (uint32_t code = 0; code < 256; ++code) {
+    if (PgResultText(code, false) == nullptr) {
+      continue;
+    }
+    const auto row = readme.find(code);
+    ASSERT_NE(row, readme.end()) << "missing from the README: " << code;
+    EXPECT_EQ(row->second, NameInText(code)) << code;
+  }
+  for (uint32_t code : {29u, 30u, 44u, 46u, 47u, 115u, 160u, 176u, 177u, 178u}) {
+    const auto row = readme.find(code);
+    ASSERT_NE(row, readme.end()) << "missing from the README: " << code;
+    EXPECT_EQ(row->second, "") << code;
+  }
 }
 
 }  // namespace

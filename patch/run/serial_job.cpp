@@ -1,6 +1,7 @@
 #include "patch/run/serial_job.h"
 
 #include "patch/run/adapter_job.h"
+#include "patch/run/command_codes.h"
 #include "patch/run/job_clock.h"
 #include "patch/run/print.h"
 
@@ -10,6 +11,12 @@ void AnnounceAdapter(const IoRequest* context) {
   Report(context, DBG_ALWAYS, 0, "\n");
   DbgPrint(context, DBG_ALWAYS, "Current select card #%d\n", context->CurrentNic);
   LogPrint(context, DBG_ALWAYS, context->LogFile, "*** NicNumber = %d ***\n", context->CurrentNic);
+}
+
+// Flash work on every adapter is what the parallel job does, one adapter after the other: each
+// adapter is tried and keeps its own outcome, whatever the one before it did.
+bool EachAdapterOnItsOwn(const IoRequest* context) {
+  return context->Flags.All != 0 && (context->PgTarget & PG_TARGET_FLASH) != 0;
 }
 
 // The adapters after a stop are not worked on; their records must not read as success.
@@ -33,7 +40,7 @@ uint32_t RunSerialJob(IoRequest* context) {
     AnnounceAdapter(context);
     const JobOutcome outcome =
         RunAdapterJob(context, &context->Adapters[context->CurrentNic], JobForm::kSerial);
-    if (outcome.end == JobEnd::kStopped) {
+    if (outcome.end == JobEnd::kStopped && !EachAdapterOnItsOwn(context)) {
       if (context->Flags.All != 0) {
         MarkNotWorkedOn(context);
       }

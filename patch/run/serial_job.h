@@ -9,7 +9,8 @@
 
 // 0 after programming work (each adapter's outcome is in Results), E_PG_COMMAND_OTHER after a
 // register or reset command, E_PG_DEBUG_MODE after /kvndbg, or a failed PHY command's code.
-// A job stopped by a failure on one adapter ends the run's work there.
+// A job stopped by a failure on one adapter ends the run's work there, except flash work under
+// /all, where every adapter is tried and keeps its own outcome.
 uint32_t RunSerialJob(IoRequest* context);
 
 #endif  // PATCH_RUN_SERIAL_JOB_H

@@ -135,6 +135,20 @@ TEST(SerialJob, AllAdaptersInTurnUntilAStop) {
   EXPECT_EQ(stopped.Result(2), E_PG_CHIP_NOT_TESTED);
 }
 
+// Flash work under /all (run one adapter after the other when the station forbids threads)
+// tries every adapter, as the parallel job does: a stop on one records only that adapter.
+TEST(SerialJob, FlashUnderAllTriesEveryAdapter) {
+  JobRun run({"chip=KVL3330vC,hub=1,port=1", "chip=KVL3330vC,flash=W25Q16CV/W25Q16JV,hub=1,port=2",
+              "chip=KVL3330vC,hub=1,port=3"});
+  EXPECT_EQ(run.Run({"/flash", "/info", "/all"}), 0u);
+  EXPECT_EQ(run.Result(0), E_PG_FLASH_NOT_SUPPORT);
+  EXPECT_EQ(run.Result(1), 0);
+  EXPECT_EQ(run.Result(2), E_PG_FLASH_NOT_SUPPORT);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Contains(run.Console(), "Current select card #" + std::to_string(i))) << i;
+  }
+}
+
 TEST(SerialJob, TestModeAcceptsAnUntestedChip) {
   JobRun run({"chip=KVL3330vC,tested=foreign"});
   EXPECT_EQ(run.Run({"/efuse", "/testmode"}), 0u);

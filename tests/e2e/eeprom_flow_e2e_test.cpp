@@ -117,6 +117,8 @@ TEST_F(EepromFlow, WriteProgramsTheCfgAndTheAdapterRestartsWithIt) {
   Outcome run = Write();
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_TRUE(EndsWith(run.log, ResultLine(0))) << run.log;
+  // Output that is not a terminal gets no progress line of the erase.
+  EXPECT_EQ(run.console.find("Proceeding"), std::string::npos) << run.console;
 
   const Bytes image = ReadImage();
   ASSERT_EQ(image.size(), 256u);
@@ -271,6 +273,56 @@ TEST_F(EepromFlow, RecoveryRepairsJunkInTheFreeAreaAndRecordsIt) {
   const Bytes after = ReadImage();
   EXPECT_EQ(after[0x80], 0xFF);
   EXPECT_EQ(after[253] & 0x02, 0) << "RECOVERY kept, active low, in the error status byte";
+}
+
+// /rec voids a record it does not recognise with fillers: the chip's autoload and the tool step
+// over them, so every record behind it stays (a 0xFF there would end the content, and the free
+// area check would then wipe them all).
+TEST_F(EepromFlow, RecoveryVoidsAnUnknownRecordAndKeepsTheRecordsBehindIt) {
+  Init({"chip=KVL3330AM,eeprom=93c56"});
+  WriteCfg(kCfg);
+  ASSERT_EQ(Write().exitCode, 0);
+  const Bytes written = ReadImage();
+  constexpr size_t kLimit = 250;
+  ASSERT_EQ(written[kLimit - 3], 0xFF) << "room to move the records by two bytes";
+  // A UPHY 2.0 record, which an EEPROM never holds, in front of every record.
+  Bytes image = written;
+  std::copy(written.begin() + 8, written.begin() + kLimit - 2, image.begin() + 10);
+  image[8] = 0xA3;
+  image[9] = 0x55;
+  WriteImage(image);
+  Outcome run = Run({"/eeprom", "/rec", "/93c56", "/#", "0", "/dbgmsg", "10"});
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("Recover 0x0008 to 0x00 Successfully"), std::string::npos)
+      << run.console;
+  const Bytes after = ReadImage();
+  EXPECT_EQ(Bytes(after.begin() + 8, after.begin() + 10), (Bytes{0x00, 0x00}));
+  EXPECT_EQ(Bytes(after.begin() + 10, after.begin() + kLimit),
+            Bytes(image.begin() + 10, image.begin() + kLimit));
+
+  Outcome read = Run({"/eeprom", "/r", "/93c56", "/#", "0", "/dbgmsg", "10"});
+  EXPECT_EQ(read.exitCode, 0) << read.console;
+  EXPECT_NE(read.console.find("EEPROM_PRODUCT = Bench Adapter\n"), std::string::npos)
+      << read.console;
+  EXPECT_NE(read.console.find("PID = 33 31\n"), std::string::npos);
+  EXPECT_NE(read.console.find("EEPROM PG Version(CFG Version) = V2.10(1.019)"), std::string::npos);
+}
+
+// The two switch items are written on every family; a compare right after the write finds
+// them as written.
+TEST_F(EepromFlow, CompareAfterWriteFindsTheSwitchItemsOnAGigabitChip) {
+  Init({"chip=KVL3330AM,eeprom=93c56"});
+  const std::string cfg = kCfg + "LPM_BESL_EN = 01\r\nBOS_DESC_SUPERSPEED = 01\r\n";
+  WriteCfg(cfg);
+  Outcome write = Write();
+  ASSERT_EQ(write.exitCode, 0) << write.console;
+  root_.Write("same.cfg", cfg);
+  Outcome same = Run({"/eeprom", "/cpcfg", "../same.cfg", "/93c56", "/#", "0", "/dbgmsg", "10"});
+  EXPECT_EQ(same.exitCode, 0) << same.console;
+  EXPECT_NE(same.console.find("Compare Successfully!!!"), std::string::npos) << same.console;
+  Outcome read = Run({"/eeprom", "/r", "/93c56", "/#", "0", "/dbgmsg", "10"});
+  EXPECT_NE(read.console.find("EEPROM_LPM_BESL_EN = 01\n"), std::string::npos) << read.console;
+  EXPECT_NE(read.console.find("EEPROM_BOS_DESC_SUPERSPEED = 01\n"), std::string::npos);
 }
 
 TEST_F(EepromFlow, ACfgTooBigForThePartFailsAsFull) {

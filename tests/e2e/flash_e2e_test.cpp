@@ -332,6 +332,21 @@ TEST_F(FlashImageE2e, ADashAdapterKeepsTheRunSerial) {
   EXPECT_TRUE(Contains(write.log, "\n#00 Result = 0x00")) << write.log;
 }
 
+// A DASH adapter keeps the run serial; still every adapter is tried and keeps its own outcome:
+// the first, without a flash, does not stop the others.
+TEST_F(FlashImageE2e, ASerialAllRunTriesEveryAdapter) {
+  MakeStation({"chip=KVL3330vC,hub=1,port=1", std::string("chip=KVL3330vC,hub=1,port=2,") + kW25q16,
+               "chip=KVL3480EPU,hub=1,port=3"});
+  const std::string iso = MakeImage();
+  const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/all", "/log", "/dbgmsg", "10"});
+  EXPECT_TRUE(Contains(write.console, " --- Serial ---\n")) << write.console;
+  EXPECT_EQ(write.exitCode, 0x23) << write.console;
+  EXPECT_TRUE(Contains(write.log, "\n#00 Result = 0x23\n#01 Result = 0x00\n#02 Result = "))
+      << write.log;
+  EXPECT_TRUE(Contains(write.console, "Current select card #2")) << write.console;
+  EXPECT_TRUE(FlashBin(1) == ExpectedFlash(iso, kW25q16Bytes));
+}
+
 // The parts of the device table as a station meets them: each answers identification, sizes and
 // programs as the part itself does.
 struct FlashPartCase {

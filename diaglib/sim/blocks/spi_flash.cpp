@@ -151,6 +151,11 @@ void SpiFlash::Decode(uint8_t opcode, uint64_t now_ns) {
         return;
       }
       break;
+    case kChipErase60:
+      if (part_.Has(kFlashNoChipErase60)) {
+        return;
+      }
+      break;
     case kEnableWriteStatus:
     case kWordProgram:
       if (!byte_part) {
@@ -165,7 +170,6 @@ void SpiFlash::Decode(uint8_t opcode, uint64_t now_ns) {
     case kRead:
     case kPageProgram:
     case kBlockErase:
-    case kChipErase60:
     case kChipEraseC7:
       break;
     default:

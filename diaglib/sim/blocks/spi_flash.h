@@ -4,7 +4,8 @@
 // erase has passed). Commands:
 //   0x06 write enable, 0x04 write disable, 0x05 read status (bit 0 busy, bit 1 latch),
 //   0x01 write status, 0x9F identification, 0x03 read, 0x02 page program, 0x20 4 KB sector
-//   erase, 0xD8 64 KB block erase, 0x60 / 0xC7 chip erase; the byte-programming part also
+//   erase, 0xD8 64 KB block erase, 0x60 / 0xC7 chip erase (0xC7 only where the part table says
+//   so), the sector erase only where the table does not refuse it; the byte-programming part also
 //   0x50 enable write status and 0xAD word program with address auto-increment.
 // Like the silicon: a command runs when chip select rises on a byte boundary after exactly its
 // bytes; program and erase need the latch and clear it; a part that is busy ignores everything

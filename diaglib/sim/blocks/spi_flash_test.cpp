@@ -150,6 +150,21 @@ INSTANTIATE_TEST_SUITE_P(
         ProtectedCase{"AtmelGlobalUnprotect", "AT26DF081A", 0x0C, {kWrsr, 0x00}, kWren}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every other part takes either chip erase command.
+TEST(FlashParts, OtherPartsEraseTheChipWith60h) {
+  for (const FlashPart& part : FlashParts()) {
+    if (part.Has(kFlashNoChipErase60) || part.Has(kFlashProtectGlobal) ||
+        part.Has(kFlashProtectBits)) {
+      continue;
+    }
+    SCOPED_TRACE(part.name);
+    PartFixture p(part.name);
+    p.adapter().WithMedia([](AdapterMedia& m) { m[Medium::kFlash].bytes()[0x10] = 0x00; });
+    p.Write({0x60});
+    EXPECT_EQ(p.Read(0x10, 1), Bytes{0xFF});
+  }
+}
+
 TEST(FlashParts, OtherPartsPowerUpUnprotectedButHonourTheirProtectionBits) {
   PartFixture p("W25Q16CV/W25Q16JV");
   EXPECT_EQ(p.flash().ReadStatus(), 0x00);
@@ -187,7 +202,8 @@ TEST_F(BytePart, WordProgramAdvancesTheAddressUntilWriteDisable) {
   EXPECT_EQ(p_.Read(0x404, 2), (Bytes{0xFF, 0xFF}));
 }
 
-TEST(FlashParts, PartWithoutSectorEraseIgnores20h) {
+// The M25P40 knows neither 0x20 nor 0x60: only 0xD8 and 0xC7 erase it.
+TEST(FlashParts, PartWithoutSectorEraseIgnores20hAnd60h) {
   PartFixture p("M25P40");
   p.adapter().WithMedia(
       [](AdapterMedia& m) { std::fill_n(m[Medium::kFlash].bytes().begin(), 0x20000, uint8_t{0}); });
@@ -195,6 +211,9 @@ TEST(FlashParts, PartWithoutSectorEraseIgnores20h) {
   p.flash().BitBang(Addressed(0x20, 0x1000), 0);
   EXPECT_EQ(p.flash().ReadStatus(), 0x02);  // not a command: nothing started, latch kept
   EXPECT_EQ(p.Read(0x1000, 1), Bytes{0x00});
+  p.flash().BitBang({0x60}, 0);
+  EXPECT_EQ(p.flash().ReadStatus(), 0x02);
+  EXPECT_EQ(p.Read(0x0000, 1), Bytes{0x00});
   p.Write(Addressed(0xD8, 0x10000));
   EXPECT_EQ(p.Read(0x10000, 1), Bytes{0xFF});
   EXPECT_EQ(p.Read(0xFFFF, 1), Bytes{0x00});

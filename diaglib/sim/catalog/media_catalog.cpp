@@ -30,7 +30,7 @@ constexpr std::array<FlashPart, 40> kFlashParts{{
   {"XT25F16B",           0x0B, 0x40, 0x15, 512},
   {"EN25QH16/EN25QH16B", 0x1C, 0x70, 0x15, 512},
   {"AT26DF081A",         0x1F, 0x45, 0x01, 256,  kFlashProtectGlobal},
-  {"M25P40",             0x20, 0x20, 0x13, 128,  kFlashNoSectorErase},
+  {"M25P40",             0x20, 0x20, 0x13, 128,  kFlashNoSectorErase | kFlashNoChipErase60},
   {"M25PX80",            0x20, 0x71, 0x14, 256},
   {"M25PX16",            0x20, 0x71, 0x15, 512},
   {"MD25D80",            0x51, 0x40, 0x14, 256},

@@ -25,6 +25,7 @@ inline constexpr uint8_t kFlashProtectBits = 0x04;    // powers up with its BP b
                                                       // (or 0x06) then 0x01 clears them
 inline constexpr uint8_t kFlashProtectGlobal = 0x08;  // powers up with every sector protected;
                                                       // 0x06 then 0x01 with 0x00 unprotects
+inline constexpr uint8_t kFlashNoChipErase60 = 0x10;  // 0x60 is not a command: chip erase is 0xC7
 
 struct FlashPart {
   const char* name;  // the flash ID the device table prints, e.g. "W25Q16CV/W25Q16JV"
