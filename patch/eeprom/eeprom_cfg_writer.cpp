@@ -9,6 +9,7 @@
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/changed_items.h"
 #include "patch/autoload/eeprom_items.h"
+#include "patch/autoload/node_id.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/record_space.h"
 #include "patch/autoload/usb_mailbox.h"
@@ -100,7 +101,10 @@ uint32_t ReadNodeId(IoRequest* context, Adapter* adapter, std::array<uint8_t, 6>
 uint32_t WriteNodeIdItem(IoRequest* context, Adapter* adapter, const ConfigItem& item) {
   const std::span<const uint8_t> cfg = ItemData(item).first(std::min<size_t>(item.DataLength, 6));
   PrintBytes(context, " (CFG MAC)", cfg);
-  if (cfg.size() != kNodeIdBytes || (cfg[0] & kGroupAddressBit) != 0) {
+  // The 3320BPU takes six zero bytes in place of a station address it does not have.
+  const bool placeholder = context->HwSuppUsbAccess != 0 && cfg.size() == kNodeIdBytes &&
+                           std::ranges::all_of(cfg, [](uint8_t b) { return b == 0; });
+  if (!IsStationNodeId(cfg) && !placeholder) {
     Report(context, DBG_INFO, kColorRed, "EEPROM CFG NODEID Error!!!\n");
     return E_PG_EEPROM_CONTENT_ERROR;
   }

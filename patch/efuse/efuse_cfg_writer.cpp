@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "patch/autoload/node_id.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
@@ -164,7 +165,7 @@ uint32_t WriteNodeId(const Writer& w) {
   Say(w, " Write NODEID to EFuse\n");
   const auto mac = w.data().first(std::min<size_t>(6, w.data().size()));
   ShowBytes(w.context, "(CFG MAC) ", mac);
-  if (mac.size() < 6 || (mac[0] & 0x01) != 0) {
+  if (!IsStationNodeId(mac)) {
     return Fail(w, "Efuse CFG NODEID Error!!!\n", E_PG_EFUSE_CONTENT_ERROR);
   }
   const uint32_t held = HeldLeadingBytes(*w.context, ItemId::NodeId, 6);
