@@ -1,9 +1,13 @@
 #include "patch/autoload/cfg_write_back.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "patch/autoload/cfg_line.h"
 #include "patch/autoload/cfg_lock.h"
@@ -17,20 +21,10 @@
 
 namespace {
 
-constexpr size_t kEqualsSearchColumns = 80;
-
 struct NextValues {
   std::optional<NodeIdBytes> nodeId;
-  std::optional<std::array<uint8_t, 6>> serial;  // the six characters
+  std::optional<SerialChars> serial;
 };
-
-bool IsNodeIdLine(std::string_view line) {
-  return line.starts_with("NODEID");
-}
-
-bool IsSerialLine(std::string_view line) {
-  return line.starts_with("SN ");
-}
 
 NextValues ComputeNext(const IoRequest& context, const ItemTable& cfg) {
   NextValues next;
@@ -43,63 +37,116 @@ NextValues ComputeNext(const IoRequest& context, const ItemTable& cfg) {
   const bool flash = (context.PgTarget & PG_TARGET_FLASH) != 0;
   if (context.HwSuppSnVer != 0 && !flash) {
     if (const ConfigItem* item = FindItem(cfg, ItemId::Sn); item != nullptr && item->Valid != 0) {
-      const SerialChars chars = NextSerialNumber(SerialNumberCharsOf(*item, context.HwSuppSnVer));
-      std::array<uint8_t, 6> bytes{};
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<uint8_t>(chars[i]);
-      }
-      next.serial = bytes;
+      next.serial = NextSerialNumber(SerialNumberCharsOf(*item, context.HwSuppSnVer));
     }
   }
   return next;
 }
 
-// The file's lines with the values replaced where `rewrite` says so.
-std::string RewriteLines(const IoRequest& context, const std::string& contents,
-                         const NextValues& next, bool nodeIdLines, bool serialLines) {
-  std::string out;
-  size_t at = 0;
-  while (at < contents.size()) {
-    const size_t end = contents.find('\n', at);
-    const size_t stop = end == std::string::npos ? contents.size() : end + 1;
-    std::string line = contents.substr(at, stop - at);
-    at = stop;
-    std::optional<std::array<uint8_t, 6>> value;
-    if (nodeIdLines && next.nodeId && IsNodeIdLine(line)) {
-      value = *next.nodeId;
-    } else if (serialLines && next.serial && IsSerialLine(line)) {
-      value = *next.serial;
-    }
-    if (value && RewriteCfgValue(line, *value) != 0) {
-      ConsolePrint(&context, DBG_ALWAYS, 0, "This character should be '='\n");
-    }
-    out += line;
-  }
-  return out;
+std::string NodeIdText(const NodeIdBytes& value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", value[0], value[1], value[2],
+                value[3], value[4], value[5]);
+  return text;
 }
 
-uint32_t OpenFailed(IoRequest* context, const char* name) {
+std::string SerialText(const SerialChars& value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%c %c%c %c%c", value[0], value[1], value[2], value[3],
+                value[4], value[5]);
+  return text;
+}
+
+// One file the write-back replaces, and the lines it gives new values.
+struct FilePlan {
+  const char* name;
+  const char* backup;
+  std::vector<CfgLineEdit> edits;
+};
+
+// Only values the CFG read took from a line move on: a node ID or serial number that came
+// from the chip (or /nicmac) was not handed out by the file, so its line stays.
+std::vector<CfgLineEdit> EditsOf(const IoRequest& context, const NextValues& next, bool nodeIdLines,
+                                 bool serialLines) {
+  std::vector<CfgLineEdit> edits;
+  if (nodeIdLines && next.nodeId && context.CfgNodeIdLine != 0) {
+    edits.push_back({context.CfgNodeIdLine, ItemId::NodeId, NodeIdText(*next.nodeId)});
+  }
+  if (serialLines && next.serial && context.CfgSerialLine != 0) {
+    edits.push_back({context.CfgSerialLine, ItemId::Sn, SerialText(*next.serial)});
+  }
+  return edits;
+}
+
+std::vector<FilePlan> PlanWriteBack(const IoRequest& context, const ItemTable& cfg) {
+  const NextValues next = ComputeNext(context, cfg);
+  const bool keepNodeId = context.Flags.MacUnchanged != 0;
+  const bool fromNodeIdFile = context.Flags.MacFromNodeIdFile != 0;
+  const bool serialLines = context.HwSuppSnVer != 0 && context.Flags.CfgSerialIncrease != 0;
+  std::vector<FilePlan> plans;
+  plans.push_back({context.CfgFileName, context.BakFileName,
+                   EditsOf(context, next, !keepNodeId && !fromNodeIdFile, serialLines)});
+  if (fromNodeIdFile) {
+    plans.push_back({context.NodeIdCfgFileName, context.NodeIdBakFileName,
+                     EditsOf(context, next, !keepNodeId, false)});
+  }
+  return plans;
+}
+
+uint32_t OpenFailed(const IoRequest* context, const char* name) {
   Report(context, DBG_ALWAYS, kColorRed, "open file %s Failed\n", name != nullptr ? name : "");
   return E_PG_FILE_OPEN_ERROR;
 }
 
-// Backs `name` up into `backup` and rewrites it.
-uint32_t RewriteFile(IoRequest* context, const char* name, const char* backup,
-                     const NextValues& next, bool nodeIdLines, bool serialLines,
+uint32_t LineNotRewritable(const IoRequest* context, const Adapter* adapter, const char* name,
+                           const std::vector<CfgLineEdit>& edits, const ItemTable& cfg) {
+  const long index = adapter != nullptr ? adapter->NicIndex : 0;
+  for (const CfgLineEdit& edit : edits) {
+    const uint8_t row = ItemIndex(cfg.rows, edit.id);
+    Report(context, DBG_ALWAYS, kColorRed, "#%ld Please Check CFG file %s. hit_num = %s\n", index,
+           name, row < cfg.rows.size() ? cfg.rows[row].keyword : "");
+    Report(context, DBG_ALWAYS, kColorRed, "#%ld Line %u of %s\n", index, edit.lineNumber, name);
+  }
+  return E_PG_CHECK_CFG_FILE;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The file as the write-back would leave it, or a code (reported) when a line the plan
+// names cannot take its value or the file cannot be read.
+uint32_t Rewritten(const IoRequest* context, const Adapter* adapter, const FilePlan& plan,
+                   const ItemTable& cfg, std::string& contents, std::string& rewritten) {
+  const std::string target = CfgFileTarget(*context, plan.name);
+  if (plan.name == nullptr || !ReadWholeFile(target.c_str(), contents)) {
+    return OpenFailed(context, plan.name);
+  }
+  const std::optional<std::string> out = RewriteCfgLines(contents, cfg.rows, plan.edits);
+  if (!out) {
+    return LineNotRewritable(context, adapter, plan.name, plan.edits, cfg);
+  }
+  rewritten = *out;
+  return 0;
+}
+
+// Backs the file up and replaces it (the file a link points to, in that file's folder).
+uint32_t RewriteFile(IoRequest* context, const FilePlan& plan, const ItemTable& cfg,
                      const RewriteHooks* hooks) {
   std::string contents;
-  if (name == nullptr || !ReadWholeFile(name, contents)) {
-    return OpenFailed(context, name);
+  std::string rewritten;
+  if (const uint32_t code = Rewritten(context, nullptr, plan, cfg, contents, rewritten)) {
+    return code;
   }
   uint32_t result = 0;
-  if (backup == nullptr || !ReplaceFileContents(backup, contents)) {
+  if (plan.backup == nullptr || !ReplaceFileContents(plan.backup, contents)) {
     // The backup is lost, but the file itself must still move on: a run that programmed a
     // node ID and left the file as it was would hand the same node ID out again.
-    result = OpenFailed(context, backup);
+    result = OpenFailed(context, plan.backup);
   }
-  const std::string rewritten = RewriteLines(*context, contents, next, nodeIdLines, serialLines);
-  if (!ReplaceFileContents(name, rewritten, hooks)) {
-    return OpenFailed(context, name);
+  if (!ReplaceFileContents(CfgFileTarget(*context, plan.name), rewritten, hooks)) {
+    return OpenFailed(context, plan.name);
   }
   return result;
 }
@@ -110,49 +157,31 @@ uint32_t WriteBack(IoRequest* context, const ItemTable& cfg, const RewriteHooks*
     return 0;
   }
   ConsolePrint(context, DBG_ALWAYS, 0, "Update Efuse/Eeprom CFG file...\n");
-  const NextValues next = ComputeNext(*context, cfg);
-  const bool keepNodeId = context->Flags.MacUnchanged != 0;
-  const bool fromNodeIdFile = context->Flags.MacFromNodeIdFile != 0;
-  const bool serialLines = context->HwSuppSnVer != 0 && context->Flags.CfgSerialIncrease != 0;
-  uint32_t result = RewriteFile(context, context->CfgFileName, context->BakFileName, next,
-                                !keepNodeId && !fromNodeIdFile, serialLines, hooks);
-  if (fromNodeIdFile) {
-    const uint32_t nodeIdResult =
-        RewriteFile(context, context->NodeIdCfgFileName, context->NodeIdBakFileName, next,
-                    !keepNodeId, false, hooks);
-    result = result != 0 ? result : nodeIdResult;
+  uint32_t result = 0;
+  for (const FilePlan& plan : PlanWriteBack(*context, cfg)) {
+    const uint32_t code = RewriteFile(context, plan, cfg, hooks);
+    result = result != 0 ? result : code;
   }
   return result;
 }
 
 }  // namespace
 
-uint32_t RewriteCfgValue(std::string& line, const std::array<uint8_t, 6>& value) {
-  const bool serial = IsSerialLine(line);
-  size_t at = serial ? 2 : 6;
-  while (at < line.size() && at < kEqualsSearchColumns && line[at] == ' ') {
-    ++at;
+uint32_t CheckCfgWriteBack(IoRequest* context, const Adapter* adapter, const ItemTable& cfg) {
+  if (context->Flags.CfgUnchanged != 0) {
+    return 0;
   }
-  if (at >= line.size() || line[at] != '=') {
-    return 1;
+  for (const FilePlan& plan : PlanWriteBack(*context, cfg)) {
+    std::string contents;
+    std::string rewritten;
+    if (const uint32_t code = Rewritten(context, adapter, plan, cfg, contents, rewritten)) {
+      return code;
+    }
+    // The new file is made beside the one it replaces.
+    if (::access(FolderOf(CfgFileTarget(*context, plan.name)).c_str(), W_OK) != 0) {
+      return OpenFailed(context, plan.name);
+    }
   }
-  ++at;
-  while (at < line.size() && line[at] == ' ') {
-    ++at;
-  }
-  const bool crlf = line.ends_with("\r\n");
-  const bool lf = !crlf && line.ends_with("\n");
-  char text[24];
-  if (serial) {
-    std::snprintf(text, sizeof text, "%c%c %c%c %c%c", value[0], value[1], value[2], value[3],
-                  value[4], value[5]);
-  } else {
-    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", value[0], value[1], value[2],
-                  value[3], value[4], value[5]);
-  }
-  line.resize(at);
-  line += text;
-  line += crlf ? "\r\n" : (lf ? "\n" : "");
   return 0;
 }
 
