@@ -64,16 +64,15 @@ struct Medium {
   const char* name;
   const char* spec;
   const char* cfgFile;
+  const char* nodeIdFile;  // /mgmtmac
   std::vector<std::string> write;
   const char* image;
 };
 
-const Medium kEfuse{"Efuse", "chip=KVL3330AM", "EF3330vB.cfg", {"/efuse", "/w"}, "efuse.bin"};
-const Medium kEeprom{"Eeprom",
-                     "chip=KVL3330AM,eeprom=93c56",
-                     "EE3330vB.cfg",
-                     {"/eeprom", "/w", "/93c56"},
-                     "eeprom.bin"};
+const Medium kEfuse{"Efuse",        "chip=KVL3330AM", "EF3330vB.cfg",
+                    "EFNodeID.cfg", {"/efuse", "/w"}, "efuse.bin"};
+const Medium kEeprom{"Eeprom",       "chip=KVL3330AM,eeprom=93c56", "EE3330vB.cfg",
+                     "EENodeID.cfg", {"/eeprom", "/w", "/93c56"},   "eeprom.bin"};
 
 class CfgPool : public ::testing::Test {
  protected:
@@ -118,7 +117,10 @@ class CfgPool : public ::testing::Test {
 
   // Puts the CFG in place: in the work folder, or in the pool folder with a link to it.
   void PlaceCfg(const Medium& medium, const std::string& text, bool link) {
-    const std::filesystem::path cfg = Work() / medium.cfgFile;
+    PlaceFile(medium.cfgFile, text, link);
+  }
+  void PlaceFile(const std::string& name, const std::string& text, bool link) {
+    const std::filesystem::path cfg = Work() / name;
     std::filesystem::remove(cfg);
     // Lock files stay once made: start without those of earlier cases.
     std::filesystem::remove(cfg.string() + ".lock");
@@ -132,7 +134,10 @@ class CfgPool : public ::testing::Test {
   }
   // The file that holds the pool.
   std::string PoolText(const Medium& medium, bool link) const {
-    return ReadWholeFile((link ? PoolDir() / "shared.cfg" : Work() / medium.cfgFile).string());
+    return PoolText(medium.cfgFile, link);
+  }
+  std::string PoolText(const std::string& name, bool link) const {
+    return ReadWholeFile((link ? PoolDir() / "shared.cfg" : Work() / name).string());
   }
 
   Bytes ReadImage(const Medium& medium, int adapter) const {
@@ -221,6 +226,30 @@ TEST_F(CfgPool, EveryAcceptedFormHandsOutDistinctSerialNumbers) {
         }
         EXPECT_TRUE(somewhere) << serial << " on no adapter\n" << run.log;
       }
+    }
+  }
+}
+
+// With /mgmtmac the node-ID file is the pool, in every accepted form; the CFG's own NODEID
+// line stays as it was.
+TEST_F(CfgPool, MgmtmacNodeIdFileInEveryFormHandsOutDistinctNodeIds) {
+  for (const Medium* medium : {&kEfuse, &kEeprom}) {
+    for (const Form& form : kForms) {
+      SCOPED_TRACE(std::string(medium->name) + " " + form.name);
+      Init(*medium, 2);
+      const std::string cfg = "NODEID = 02 4B 56 00 00 1F\nVID = 3A 7E\n" + kVersion;
+      PlaceCfg(*medium, cfg, false);
+      const std::string line = Keyword(form, "NODEID");
+      const std::string rest = "ENDID = 02 4B 56 00 00 FF\n";
+      PlaceFile(medium->nodeIdFile, (form.bom ? kBom : "") + line + "02 4B 56 00 00 10\n" + rest,
+                form.link);
+      const Outcome run = WriteAll(*medium, {"/mgmtmac"});
+      EXPECT_EQ(run.exitCode, 0) << run.console;
+      const std::vector<int> held = NodeIdsHeld(*medium, 2);
+      EXPECT_EQ(std::set<int>(held.begin(), held.end()), (std::set<int>{0x10, 0x11})) << run.log;
+      EXPECT_EQ(PoolText(medium->nodeIdFile, form.link),
+                (form.bom ? kBom : "") + line + "02 4B 56 00 00 12\n" + rest);
+      EXPECT_EQ(PoolText(*medium, false), cfg);
     }
   }
 }
