@@ -9,7 +9,7 @@
 #include "patch/autoload/cfg_keywords.h"
 #include "patch/autoload/cfg_line.h"
 #include "patch/autoload/cfg_lock.h"
-#include "patch/autoload/cfg_write_back.h"
+#include "patch/autoload/cfg_write_plan.h"
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/text_file.h"

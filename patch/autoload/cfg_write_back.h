@@ -14,13 +14,6 @@
 #include "patch/autoload/file_rewrite.h"
 #include "patch/run/io_request.h"
 
-// Whether the write-back of a /w can do its work: every line it must give a next value (the
-// line the CFG read took the node ID, or with /cfgsnchg the serial number, from) is found
-// again and can take it, and the folder of each file accepts the new file. Called by the
-// CFG read, before anything is programmed: a node ID burnt by a run whose file cannot move
-// on would be handed out again. 0, E_PG_CHECK_CFG_FILE or E_PG_FILE_OPEN_ERROR (reported).
-uint32_t CheckCfgWriteBack(IoRequest* context, const Adapter* adapter, const ItemTable& cfg);
-
 // Rewrites the files from `cfg` (the run's CFG item table) without touching the device.
 // 0, E_PG_FILE_OPEN_ERROR when a file could not be read or replaced, or E_PG_CHECK_CFG_FILE
 // when a line to rewrite is no longer there (reported).
