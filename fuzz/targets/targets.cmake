@@ -40,7 +40,7 @@ kv_fuzz_target(host_lookup_fuzz SOURCES
 kv_fuzz_target(cfg_reader_fuzz SOURCES
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
-  patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
+  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
@@ -63,7 +63,7 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/autoload/record_layout.cpp
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
-  patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
+  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp

@@ -84,6 +84,8 @@ uint32_t LiveNodeId(IoRequest* context, Adapter* adapter, CfgReadState& state) {
   if (ConfigItem* item = Cfg(state, ItemId::NodeId)) {
     KeepItem(*item, nodeId);
   }
+  // The adapter's own address: the file handed nothing out.
+  context->CfgNodeIdLine = 0;
   return 0;
 }
 
@@ -249,6 +251,9 @@ void UsbAccessOnly(IoRequest* context, CfgReadState& state) {
       KeepItem(*item, std::array<uint8_t, 6>{});
     }
   }
+  // Neither value is the file's any more.
+  context->CfgNodeIdLine = 0;
+  context->CfgSerialLine = 0;
 }
 
 }  // namespace

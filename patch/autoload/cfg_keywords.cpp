@@ -69,6 +69,7 @@ uint32_t NodeIdLine(IoRequest* context, Adapter* adapter, CfgReadState& state, C
     if (holds) {
       KeepItem(item, chip);
       state.nodeIdFromFile = false;
+      context->CfgNodeIdLine = 0;
     }
   }
   if (!state.nodeIdFromFile) {
@@ -79,6 +80,7 @@ uint32_t NodeIdLine(IoRequest* context, Adapter* adapter, CfgReadState& state, C
     return E_PG_CHECK_CFG_FILE;
   }
   KeepItem(item, nodeId);
+  context->CfgNodeIdLine = state.lineNumber;
   return 0;
 }
 
@@ -274,6 +276,7 @@ uint32_t SerialNumberLine(IoRequest* context, Adapter*, CfgReadState& state, Con
   if (chip != nullptr && chip->Valid != 0 && context->Flags.ForceSerialWrite == 0) {
     const uint8_t length = context->HwSuppSnVer == 2 ? 9 : 12;
     KeepItem(item, std::span(chip->Data).first(length));
+    context->CfgSerialLine = 0;
     return 0;
   }
   SerialChars chars{};
@@ -283,6 +286,7 @@ uint32_t SerialNumberLine(IoRequest* context, Adapter*, CfgReadState& state, Con
   uint8_t length = 0;
   const auto data = SerialNumberData(chars, context->HwSuppSnVer, length);
   KeepItem(item, std::span(*data).first(length));
+  context->CfgSerialLine = state.lineNumber;
   return 0;
 }
 

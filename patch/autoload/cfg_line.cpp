@@ -1,5 +1,6 @@
 #include "patch/autoload/cfg_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -98,6 +99,98 @@ std::string_view KeywordText(std::string_view keyword) {
     --end;
   }
   return keyword.substr(0, end);
+}
+
+CfgLineMatch MatchCfgLine(std::span<const ItemRow> rows, std::string_view line) {
+  CfgLineMatch match;
+  if (CfgLineSkipped(line)) {
+    return match;
+  }
+  match.counts = true;
+  match.parts = SplitCfgLine(CfgLineWithoutComment(line));
+  match.keyword = KeywordText(match.parts.keyword);
+  match.index = LookupKeyword(rows, match.keyword.c_str());
+  return match;
+}
+
+std::optional<std::string> ReplaceCfgLineValue(std::string_view line, std::string_view value) {
+  const CfgLineParts parts = SplitCfgLine(CfgLineWithoutComment(line));
+  if (!parts.hasEquals) {
+    return std::nullopt;
+  }
+  // Both views point into `line`.
+  const auto valueStart = static_cast<size_t>(parts.value.data() - line.data());
+  const size_t first = SkipBlanks(line.substr(0, valueStart + parts.value.size()), valueStart);
+  const size_t end = valueStart + parts.value.size();
+  std::string out(line.substr(0, first));
+  out += value;
+  out += line.substr(end);
+  return out;
+}
+
+namespace {
+
+// One physical line of `contents` from `at`: its text (without a CR LF or LF line end) and
+// where the next line starts.
+struct RawLine {
+  std::string_view text;
+  std::string_view end;
+  size_t next = 0;
+};
+
+RawLine RawLineAt(std::string_view contents, size_t at) {
+  size_t stop = contents.find('\n', at);
+  RawLine line;
+  line.next = stop == std::string_view::npos ? contents.size() : stop + 1;
+  if (stop == std::string_view::npos) {
+    stop = contents.size();
+  }
+  size_t textEnd = stop;
+  if (textEnd > at && contents[textEnd - 1] == '\r') {
+    --textEnd;
+  }
+  line.text = contents.substr(at, textEnd - at);
+  line.end = contents.substr(textEnd, line.next - textEnd);
+  return line;
+}
+
+}  // namespace
+
+std::optional<std::string> RewriteCfgLines(std::string_view contents, std::span<const ItemRow> rows,
+                                           std::span<const CfgLineEdit> edits) {
+  std::string out;
+  size_t at = 0;
+  if (contents.starts_with(kByteOrderMark)) {
+    out += kByteOrderMark;
+    at = kByteOrderMark.size();
+  }
+  size_t applied = 0;
+  for (uint32_t number = 1; at < contents.size(); ++number) {
+    const RawLine line = RawLineAt(contents, at);
+    at = line.next;
+    const auto edit = std::ranges::find_if(
+        edits, [number](const CfgLineEdit& e) { return e.lineNumber == number; });
+    if (edit == edits.end()) {
+      out += line.text;
+      out += line.end;
+      continue;
+    }
+    const CfgLineMatch match = MatchCfgLine(rows, line.text);
+    if (!match.counts || match.index >= rows.size() || rows[match.index].id != edit->id) {
+      return std::nullopt;
+    }
+    const std::optional<std::string> replaced = ReplaceCfgLineValue(line.text, edit->value);
+    if (!replaced) {
+      return std::nullopt;
+    }
+    out += *replaced;
+    out += line.end;
+    ++applied;
+  }
+  if (applied != edits.size()) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 bool ReadHexTokens(std::string_view value, size_t count, std::span<uint8_t> out) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "patch/autoload/config_item.h"
+
 // Longest line a CFG file may hold (characters before the line end).
 inline constexpr size_t kCfgLineChars = 159;
 // Leading blanks skipped before a keyword.
@@ -57,6 +59,35 @@ CfgLineParts SplitCfgLine(std::string_view line);
 
 // The keyword text without trailing blanks, for messages.
 std::string_view KeywordText(std::string_view keyword);
+
+// What one line of a file names, by the one rule that both the reader and the write-back
+// use, so that the write-back finds exactly the line a value was read from.
+struct CfgLineMatch {
+  bool counts = false;              // false: too short or a comment; nothing else is set
+  uint8_t index = kUnknownKeyword;  // the row of `rows` the keyword names
+  std::string keyword;              // the keyword text, for messages
+  CfgLineParts parts;               // of the line without its comment
+};
+// `line` is one line without its line end (and without a byte-order mark).
+CfgLineMatch MatchCfgLine(std::span<const ItemRow> rows, std::string_view line);
+
+// `line` with its value (from the first token after the '=' up to a comment or the line's
+// end) replaced by `value`; the keyword part, the blanks after the '=' and a comment stay.
+// None when the line holds no '='.
+std::optional<std::string> ReplaceCfgLineValue(std::string_view line, std::string_view value);
+
+// One line of a file to give a new value: the line number (1-based, as TextLines counts)
+// and the item the line must name.
+struct CfgLineEdit {
+  uint32_t lineNumber = 0;
+  ItemId id = ItemId::Count;
+  std::string value;
+};
+// `contents` with each edit applied, everything else (a byte-order mark, every line end, the
+// other lines) byte for byte as it was. None when an edit's line is missing, does not count,
+// names another item or cannot take a value.
+std::optional<std::string> RewriteCfgLines(std::string_view contents, std::span<const ItemRow> rows,
+                                           std::span<const CfgLineEdit> edits);
 
 // Exactly `count` tokens of at least two hex digits each, the value of each being its first
 // two characters, with nothing after the last token's two digits. Fills `out` (at least

@@ -6,6 +6,7 @@
 #define PATCH_AUTOLOAD_CFG_LOCK_H
 
 #include <cstdint>
+#include <string>
 
 #include "patch/run/io_request.h"
 
@@ -18,5 +19,10 @@ bool AcquireCfgLocks(IoRequest* context);
 
 // Releases whatever the run holds.
 void ReleaseCfgLocks(IoRequest* context);
+
+// The file the run reads and rewrites for `path` (its CFG file or its node-ID file): the file
+// the lock guards while the run holds it (a link resolved when the lock was taken), else
+// the file a link points to now, else `path`.
+std::string CfgFileTarget(const IoRequest& context, const char* path);
 
 #endif  // PATCH_AUTOLOAD_CFG_LOCK_H

@@ -9,6 +9,7 @@
 #include "patch/autoload/cfg_keywords.h"
 #include "patch/autoload/cfg_line.h"
 #include "patch/autoload/cfg_lock.h"
+#include "patch/autoload/cfg_write_plan.h"
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/text_file.h"
@@ -43,20 +44,20 @@ uint32_t UnknownKeyword(IoRequest* context, Adapter* adapter, const CfgReadState
 
 uint32_t ProcessLine(IoRequest* context, Adapter* adapter, CfgReadState& state,
                      std::string_view text) {
-  if (CfgLineSkipped(text)) {
+  const CfgLineMatch match = MatchCfgLine(state.cfg.rows, text);
+  if (!match.counts) {
     return 0;
   }
-  const CfgLineParts parts = SplitCfgLine(CfgLineWithoutComment(text));
-  const std::string keyword(KeywordText(parts.keyword));
-  const uint8_t index = LookupKeyword(state.cfg.rows, keyword.c_str());
+  const uint8_t index = match.index;
   if (index == kUnknownKeyword) {
-    return UnknownKeyword(context, adapter, state, keyword);
+    return UnknownKeyword(context, adapter, state, match.keyword);
   }
   const char* hitName = state.cfg.rows[index].keyword;
   uint32_t result = E_PG_CHECK_CFG_FILE;
   // A line longer than a line may be would otherwise be read as two.
-  if (parts.hasEquals && text.size() <= kCfgLineChars) {
-    result = ProcessCfgKeyword(context, adapter, state, state.cfg.rows[index].id, parts.value);
+  if (match.parts.hasEquals && text.size() <= kCfgLineChars) {
+    result =
+        ProcessCfgKeyword(context, adapter, state, state.cfg.rows[index].id, match.parts.value);
   }
   if (result != 0) {
     ReportCfgLineError(context, adapter, state, hitName);
@@ -66,7 +67,7 @@ uint32_t ProcessLine(IoRequest* context, Adapter* adapter, CfgReadState& state,
 
 uint32_t ReadFile(IoRequest* context, Adapter* adapter, CfgReadState& state, const char* name) {
   std::string contents;
-  if (name == nullptr || !ReadWholeFile(name, contents)) {
+  if (name == nullptr || !ReadWholeFile(CfgFileTarget(*context, name).c_str(), contents)) {
     Report(context, DBG_ALWAYS, kColorRed, "Can't open %s !!\n", name != nullptr ? name : "");
     return E_PG_FILE_NOT_FOUND;
   }
@@ -117,6 +118,24 @@ uint32_t CheckPoolLeft(IoRequest* context, const CfgReadState& state) {
   return E_PG_FORMAT_MISMATCH;
 }
 
+// A /w refuses a node ID that no station may have while nothing is programmed yet, with the
+// writer's own message. The 3320BPU's six zero bytes stand for the address it does not have.
+uint32_t CheckStationNodeId(IoRequest* context, const CfgReadState& state) {
+  const ConfigItem* item = FindItem(state.cfg, ItemId::NodeId);
+  if (context->Command != CMD_WRITE || context->CompareCfgName != nullptr || item == nullptr ||
+      item->Valid == 0 ||
+      (state.medium->usbAccessKeepsZeroNodeId && context->HwSuppUsbAccess != 0)) {
+    return 0;
+  }
+  const std::span<const uint8_t> nodeId =
+      ItemData(*item).first(std::min<size_t>(item->DataLength, 6));
+  if (IsStationNodeId(nodeId)) {
+    return 0;
+  }
+  Report(context, DBG_INFO, kColorRed, "%s", state.medium->badNodeIdMessage);
+  return state.medium->badNodeIdResult;
+}
+
 uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& medium) {
   if ((context->PgTarget & medium.targetBit) == 0) {
     Report(context, DBG_ALWAYS, kColorRed, "%s", medium.notTargetMessage);
@@ -129,6 +148,8 @@ uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& med
            context->CfgFileName != nullptr ? context->CfgFileName : "");
     return E_PG_FILE_OPEN_ERROR;
   }
+  context->CfgNodeIdLine = 0;
+  context->CfgSerialLine = 0;
   CfgReadState state;
   state.medium = &medium;
   state.cfg = medium.cfgItems(*context);
@@ -152,7 +173,13 @@ uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& med
   if (uint32_t result = DeriveCfgItems(context, adapter, state); result != 0) {
     return result;
   }
-  return CheckPoolLeft(context, state);
+  if (uint32_t result = CheckPoolLeft(context, state); result != 0) {
+    return result;
+  }
+  if (uint32_t result = CheckStationNodeId(context, state); result != 0) {
+    return result;
+  }
+  return CfgAllocates(*context) ? CheckCfgWriteBack(context, adapter, state.cfg) : 0;
 }
 
 // EEPROM bytes 2-7, as the content parse read them; all 0xFF is no node ID.
@@ -190,6 +217,8 @@ constexpr CfgMedium kEepromCfgMedium{
     .afterSerialNumber = nullptr,
     .lanConfiguration = EepromCfgLanConfiguration,
     .usbAccessKeepsZeroNodeId = true,
+    .badNodeIdMessage = "EEPROM CFG NODEID Error!!!\n",
+    .badNodeIdResult = E_PG_EEPROM_CONTENT_ERROR,
 };
 
 }  // namespace

@@ -38,6 +38,9 @@ struct CfgMedium {
   uint32_t (*lanConfiguration)(IoRequest* context, Adapter* adapter, CfgReadState& state);
   // 3320BPU (HwSuppUsbAccess): true keeps NODEID as six zero bytes, false drops it.
   bool usbAccessKeepsZeroNodeId;
+  // A node ID no station may have (a group address, all zeros), refused as the writer does.
+  const char* badNodeIdMessage;  // "EEPROM CFG NODEID Error!!!\n"
+  uint32_t badNodeIdResult;      // E_PG_EEPROM_CONTENT_ERROR
 };
 
 // What the reader keeps besides the table while it runs.

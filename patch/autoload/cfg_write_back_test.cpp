@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,30 +20,6 @@
 namespace {
 
 const std::string kVersion = "VERSION_INFO = 1.019\n";
-
-TEST(RewriteCfgValue, ReplacesTheValueKeepsTheKeywordPartAndLineEnd) {
-  const std::array<uint8_t, 6> nodeId{0x02, 0xC5, 0xA1, 0x68, 0x00, 0x02};
-  const std::array<uint8_t, 6> serial{'0', '0', '0', '0', '1', '0'};
-  struct Case {
-    std::string line;
-    const std::array<uint8_t, 6>* value;
-    std::string expected;
-    uint32_t result;
-  };
-  const Case cases[] = {
-      {"NODEID = 02 C5 A1 68 00 01\n", &nodeId, "NODEID = 02 C5 A1 68 00 02\n", 0},
-      {"NODEID   =   02 C5 A1 68 00 01 ; first station\r\n", &nodeId,
-       "NODEID   =   02 C5 A1 68 00 02\r\n", 0},
-      {"NODEID=020000000000", &nodeId, "NODEID=02 C5 A1 68 00 02", 0},
-      {"SN = 00 00 0F\n", &serial, "SN = 00 00 10\n", 0},
-      {"NODEID 02 C5 A1 68 00 01\n", &nodeId, "NODEID 02 C5 A1 68 00 01\n", 1},
-  };
-  for (const Case& c : cases) {
-    std::string line = c.line;
-    EXPECT_EQ(RewriteCfgValue(line, *c.value), c.result) << c.line;
-    EXPECT_EQ(line, c.expected);
-  }
-}
 
 class WriteBackTest : public CfgReaderTest {
  protected:
@@ -73,19 +51,82 @@ TEST_F(WriteBackTest, SerialNumberMovesOnWithCfgsnchg) {
   EXPECT_EQ(CfgText(), "NODEID = 02 C5 A1 68 00 02\nSN = 12 34 60\n" + kVersion);
 }
 
-TEST_F(WriteBackTest, LinesTheRewriteDoesNotOwnStayAsTheyAre) {
+// Whatever form the reader took the node ID from, that line moves on and nothing else in the
+// file changes.
+TEST_F(WriteBackTest, EveryLineTheReaderTakesMovesOn) {
   struct Case {
     const char* name;
-    std::string text;
+    std::string before;
+    std::string after;
   };
+  const std::string bom = "\xEF\xBB\xBF";
   const Case cases[] = {
-      {"IndentedNodeId", " NODEID = 02 C5 A1 68 00 01\n" + kVersion},
-      {"LowerCaseNodeId", "nodeid = 02 C5 A1 68 00 01\n" + kVersion},
+      {"ByteOrderMark", bom + "NODEID = 02 C5 A1 68 00 01\r\n" + kVersion,
+       bom + "NODEID = 02 C5 A1 68 00 02\r\n" + kVersion},
+      {"IndentedNodeId", " NODEID = 02 C5 A1 68 00 01\n" + kVersion,
+       " NODEID = 02 C5 A1 68 00 02\n" + kVersion},
+      {"LowerCaseNodeId", "nodeid = 02 C5 A1 68 00 01\n" + kVersion,
+       "nodeid = 02 C5 A1 68 00 02\n" + kVersion},
+      {"TabBeforeEquals", "NODEID\t= 02 C5 A1 68 00 01\n" + kVersion,
+       "NODEID\t= 02 C5 A1 68 00 02\n" + kVersion},
+      {"LongerKeyword", "NODEIDX = 02 C5 A1 68 00 01\n" + kVersion,
+       "NODEIDX = 02 C5 A1 68 00 02\n" + kVersion},
+      // The reader takes the last of two lines; the first stays.
+      {"SecondOfTwo", "NODEID = 02 C5 A1 68 00 09\nNODEID = 02 C5 A1 68 00 01\n" + kVersion,
+       "NODEID = 02 C5 A1 68 00 09\nNODEID = 02 C5 A1 68 00 02\n" + kVersion},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(ProgramAndWriteBack(c.text), 0u) << c.name << Console();
-    EXPECT_EQ(CfgText(), c.text) << c.name;
+    ASSERT_EQ(ProgramAndWriteBack(c.before), 0u) << c.name << Console();
+    EXPECT_EQ(CfgText(), c.after) << c.name;
   }
+}
+
+// A serial number the chip already holds is kept, not taken from the file: with /cfgsnchg
+// its line stays as it was, while the node ID, which the file handed out, moves on.
+TEST_F(WriteBackTest, SerialNumberKeptFromTheChipLeavesItsLine) {
+  Context().Flags.CfgSerialIncrease = 1;
+  UseChip(k3330vB);
+  ConfigItem& chip = NicItem(ItemId::Sn);
+  const std::array<uint8_t, 12> held{'0', 0, '0', 0, '0', 0, '0', 0, '7', 0, '7', 0};
+  KeepItem(chip, held);
+  dir_.Write("chip.cfg", "NODEID = 02 C5 A1 68 00 01\nSN = 12 34 5F\n" + kVersion);
+  ASSERT_EQ(ReadAgain(), 0u) << Console();
+  StdoutCapture capture;
+  ASSERT_EQ(WriteBackCfgFiles(&Context(), Cfg()), 0u);
+  EXPECT_EQ(CfgText(), "NODEID = 02 C5 A1 68 00 02\nSN = 12 34 5F\n" + kVersion);
+}
+
+// A line that is no longer the one the value came from is not rewritten blindly: the
+// write-back fails and leaves the file as it is.
+TEST_F(WriteBackTest, LineGoneBeforeTheWriteBackFails) {
+  UseChip(k3330vB);
+  dir_.Write("chip.cfg", "NODEID = 02 C5 A1 68 00 01\n" + kVersion);
+  ASSERT_EQ(ReadAgain(), 0u) << Console();
+  const std::string edited = "VID = 3A 7E\nNODEID = 02 C5 A1 68 00 01\n" + kVersion;
+  dir_.Write("chip.cfg", edited);
+  StdoutCapture capture;
+  EXPECT_EQ(WriteBackCfgFiles(&Context(), Cfg()), uint32_t{E_PG_CHECK_CFG_FILE});
+  EXPECT_NE(capture.Text().find("hit_num = NODEID"), std::string::npos) << capture.Text();
+  EXPECT_EQ(CfgText(), edited);
+}
+
+// A CFG that is a link to a file shared by stations: the shared file moves on and is locked
+// where it lives; the link stays a link.
+TEST_F(WriteBackTest, LinkedCfgUpdatesAndLocksTheSharedFile) {
+  UseChip(k3330vB);
+  const std::filesystem::path pool = dir_.Path() / "pool";
+  std::filesystem::create_directories(pool);
+  std::ofstream(pool / "shared.cfg", std::ios::binary) << "NODEID = 02 C5 A1 68 00 01\n" + kVersion;
+  std::filesystem::create_symlink("pool/shared.cfg", cfgPath_);
+  ASSERT_EQ(ReadAgain(), 0u) << Console();
+  EXPECT_TRUE(std::filesystem::exists(pool / "shared.cfg.lock"));
+  EXPECT_FALSE(std::filesystem::exists(cfgPath_ + ".lock"));
+  StdoutCapture capture;
+  ASSERT_EQ(WriteBackCfgFiles(&Context(), Cfg()), 0u);
+  EXPECT_TRUE(std::filesystem::is_symlink(cfgPath_));
+  EXPECT_EQ(ReadWholeFile((pool / "shared.cfg").string()),
+            "NODEID = 02 C5 A1 68 00 02\n" + kVersion);
+  EXPECT_EQ(ReadWholeFile(bakPath_), "NODEID = 02 C5 A1 68 00 01\n" + kVersion);
 }
 
 TEST_F(WriteBackTest, CfgnchgTouchesNothing) {

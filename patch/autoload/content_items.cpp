@@ -113,7 +113,11 @@ RecordMeaning DecodePla(const Decode& d, ContentVersion& version, bool& versionF
   const IoRequest& c = d.context;
   const uint32_t a = d.address();
   if (a >= kNodeIdRegister && a < kNodeIdRegister + kNodeIdBytes && d.length() <= kNodeIdBytes) {
-    return Meaning(d.Place(ItemId::NodeId, a - kNodeIdRegister, d.record.Data()));
+    // A record running past 0xC005 holds bytes of other registers, not of the node ID.
+    const uint32_t offset = a - kNodeIdRegister;
+    return Meaning(
+        d.Place(ItemId::NodeId, offset,
+                d.record.Data().first(std::min<size_t>(kNodeIdBytes - offset, d.length()))));
   }
   if (const auto read = ReadVersionRecord(d.record, c.RegMap[8])) {
     version = *read;

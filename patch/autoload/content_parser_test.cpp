@@ -106,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x21, 0xC0, 0x02, 0xAA, 0xBB},
                    ItemId::NodeId,
                    {0x02, 0xC5, 0xAA, 0xBB, 0x00, 0x01}},
+        // Bytes past 0xC005 are no part of the node ID, which stays six bytes long.
+        RecordCase{"NodeIdPieceCappedAtSixBytes",
+                   k3330vB,
+                   {0x25, 0xC0, 0x03, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+                   ItemId::NodeId,
+                   {0x02, 0xC5, 0xA1, 0xAA, 0xBB, 0xCC}},
         RecordCase{"SwFeature", k3330vB, {0x40, 0xCF, 0xDB, 0x05}, ItemId::SwFeature, {0x05}},
         RecordCase{"DockingFromSwFeatureGigabit",
                    k3330vB,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -74,6 +75,20 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents,
     hooks->afterRename();
   }
   return SyncFolder(FolderOf(path));
+}
+
+std::string FileBehindLinks(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return path;
+  }
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) {
+    return path;
+  }
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
 }
 
 std::string LockFileFor(const std::string& path) {

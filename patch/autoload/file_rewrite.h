@@ -21,6 +21,11 @@ struct RewriteHooks {
 bool ReplaceFileContents(const std::string& path, std::string_view contents,
                          const RewriteHooks* hooks = nullptr);
 
+// The file `path` names once links are followed: a file shared through a link is rewritten
+// and locked where it lives, not replaced by a copy beside the link. `path` itself when it is
+// no link (or a link to nothing).
+std::string FileBehindLinks(const std::string& path);
+
 // The lock file that guards `path`.
 std::string LockFileFor(const std::string& path);
 

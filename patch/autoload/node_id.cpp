@@ -1,5 +1,6 @@
 #include "patch/autoload/node_id.h"
 
+#include <algorithm>
 #include <cstddef>
 
 NodeIdBytes NextNodeId(const NodeIdBytes& nodeId) {
@@ -19,4 +20,10 @@ NodeIdBytes NextNodeId(const NodeIdBytes& nodeId) {
 bool NodeIdPoolUsedUp(const NodeIdBytes& nodeId) {
   const NodeIdBytes next = NextNodeId(nodeId);
   return next[3] == 0 && next[4] == 0 && next[5] == 0;
+}
+
+bool IsStationNodeId(std::span<const uint8_t> nodeId) {
+  constexpr uint8_t kGroupAddressBit = 0x01;
+  return nodeId.size() == 6 && (nodeId[0] & kGroupAddressBit) == 0 &&
+         std::ranges::any_of(nodeId, [](uint8_t b) { return b != 0; });
 }

@@ -48,4 +48,20 @@ TEST(NextSerialNumber, CountsAsSixHexDigits) {
   }
 }
 
+TEST(IsStationNodeId, RefusesGroupAddressesAndAllZeros) {
+  struct Case {
+    NodeIdBytes nodeId;
+    bool station;
+  };
+  const Case cases[] = {
+      {{0x02, 0xC5, 0xA1, 0x68, 0x00, 0x01}, true},  {{0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, true},
+      {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false}, {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false},
+      {{0x03, 0xC5, 0xA1, 0x68, 0x00, 0x01}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsStationNodeId(c.nodeId), c.station) << int{c.nodeId[0]} << " " << int{c.nodeId[5]};
+  }
+  EXPECT_FALSE(IsStationNodeId(std::span(cases[0].nodeId).first(5)));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/changed_items.h"
 #include "patch/autoload/eeprom_items.h"
+#include "patch/autoload/node_id.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/record_space.h"
 #include "patch/autoload/serial_number.h"
@@ -102,9 +103,12 @@ std::span<const uint8_t> NodeIdOf(const ConfigItem& item) {
   return ItemData(item).first(std::min<size_t>(item.DataLength, kNodeIdBytes));
 }
 
-// A group address cannot be an adapter's own.
+// A group address or all zeros cannot be an adapter's own; the 3320BPU takes six zero bytes in
+// place of a station address it does not have.
 uint32_t CheckNodeId(IoRequest* context, std::span<const uint8_t> cfg) {
-  if (cfg.size() != kNodeIdBytes || (cfg[0] & kGroupAddressBit) != 0) {
+  const bool placeholder = context->HwSuppUsbAccess != 0 && cfg.size() == kNodeIdBytes &&
+                           std::ranges::all_of(cfg, [](uint8_t b) { return b == 0; });
+  if (cfg.size() != kNodeIdBytes || (!IsStationNodeId(cfg) && !placeholder)) {
     Report(context, DBG_INFO, kColorRed, "EEPROM CFG NODEID Error!!!\n");
     return E_PG_EEPROM_CONTENT_ERROR;
   }

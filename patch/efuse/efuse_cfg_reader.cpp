@@ -159,6 +159,8 @@ constexpr CfgMedium kEfuseCfgMedium{
     .afterSerialNumber = SerialDigits,
     .lanConfiguration = EfuseLanConfiguration,
     .usbAccessKeepsZeroNodeId = false,
+    .badNodeIdMessage = "Efuse CFG NODEID Error!!!\n",
+    .badNodeIdResult = E_PG_EFUSE_CONTENT_ERROR,
 };
 
 }  // namespace

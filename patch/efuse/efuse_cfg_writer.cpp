@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "patch/autoload/node_id.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
@@ -164,9 +165,10 @@ std::span<const uint8_t> NodeIdOf(const ConfigItem& item) {
   return ItemData(item).first(std::min<size_t>(6, ItemData(item).size()));
 }
 
-// A group address cannot be an adapter's own; a node ID the eFuse holds whole is not written.
+// A group address or all zeros cannot be an adapter's own; a node ID the eFuse holds whole is
+// not written.
 uint32_t CheckNodeId(IoRequest* context, std::span<const uint8_t> mac) {
-  if (mac.size() < 6 || (mac[0] & 0x01) != 0) {
+  if (mac.size() < 6 || !IsStationNodeId(mac)) {
     Report(context, DBG_INFO, kColorRed, "Efuse CFG NODEID Error!!!\n");
     return E_PG_EFUSE_CONTENT_ERROR;
   }

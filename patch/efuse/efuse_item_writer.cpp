@@ -5,6 +5,7 @@
 
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/content_walk.h"
+#include "patch/autoload/node_id.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/usb_identity.h"
 #include "patch/device/op_trace.h"
@@ -114,8 +115,8 @@ uint32_t WriteNodeId(IoRequest* context, Adapter* adapter) {
   }
   Report(context, DBG_INFO, 0, " Write NODEID to EFuse\n");
   ShowMac(context, "(CFG MAC) ", mac.data(), 6);
-  if ((mac[0] & 0x01) != 0) {
-    // A group address cannot be an adapter's own.
+  if (!IsStationNodeId(mac)) {
+    // A group address (or all zeros) cannot be an adapter's own.
     Report(context, DBG_INFO, kColorRed, "Efuse CFG NODEID Error!!!\n");
     return E_PG_EFUSE_CONTENT_ERROR;
   }

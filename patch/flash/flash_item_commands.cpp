@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "patch/autoload/node_id.h"
 #include "patch/device/dash_direct.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -186,8 +187,8 @@ uint32_t WriteOtpData2Flash(IoRequest* context, Adapter* adapter, uint8_t item) 
     return 0;
   }
   Report(context, DBG_INFO, 0, " Write %s to Flash\n", ItemName(item));
-  // A node ID with the group bit set is no station address.
-  if (item == FLASH_ITEM_NODEID && (entry.Data[0] & 0x01) != 0) {
+  // A node ID with the group bit set (or all zeros) is no station address.
+  if (item == FLASH_ITEM_NODEID && !IsStationNodeId(std::span(entry.Data).first(6))) {
     Report(context, DBG_INFO, kColorRed, "Flash CFG NODEID Error!!!\n");
     return kFlashNodeIdError;
   }

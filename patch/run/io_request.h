@@ -20,6 +20,8 @@ inline constexpr uint32_t kAdapterSlots = 128;
 // Enumeration stops at this many adapters.
 inline constexpr uint32_t kMaxAdapters = 16;
 inline constexpr uint32_t kProgramNameChars = 260;
+// Longest path of a file the tool locks and rewrites, with its NUL.
+inline constexpr uint32_t kCfgPathChars = 4096;
 // Wait between attempts of a failed library call (adapter information, bcdDevice, TCR).
 inline constexpr uint32_t kRetryWaitMs = 1000;
 
@@ -201,6 +203,15 @@ struct IoRequest {
   // Locks on the files node IDs and serial numbers are allocated from, held from the CFG
   // read to the write-back: descriptor + 1, 0 for none.
   std::array<int32_t, 2> CfgLockHandles;
+  // The files those locks guard (the CFG file, the node-ID file), each resolved once when
+  // its lock was taken, so that a link to a file shared by stations locks and rewrites the
+  // shared file itself. Empty for none.
+  std::array<std::array<char, kCfgPathChars>, 2> CfgLockTargets;
+  // The lines the CFG read took the node ID and the serial number from (1-based; the node
+  // ID's in the node-ID file with /mgmtmac); 0 when the value came from elsewhere (the chip,
+  // /nicmac). The write-back gives these lines, and no others, their next value.
+  uint32_t CfgNodeIdLine;
+  uint32_t CfgSerialLine;
 };
 
 static_assert(std::is_trivially_copyable_v<IoRequest>, "a thread gets a byte copy");
