@@ -5,7 +5,7 @@
 #include "patch/device/register_type.h"
 #include "patch/eeprom/eeprom_efuse_side.h"
 #include "patch/eeprom/eeprom_table.h"
-#include "patch/efuse/efuse_seek.h"
+#include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_writers.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/print.h"
@@ -31,10 +31,16 @@ uint32_t VoidEfuseStrap(IoRequest* context, Adapter* adapter, uint8_t version) {
   if (version == 2) {
     return EfuseReplaceByteData(context, adapter, 0);
   }
-  const uint16_t start = context->Efuse.EfuseSkipByte;
-  const uint16_t at = EfuseSeekGphyUphyAndEndOfOtp(
-      context, adapter, RecordKind::PlaAccess, kTypeStrapRegister, &kBigPartStrap, 1, false, start);
-  for (uint16_t i = 0; i < kStrapRecordBytes; ++i) {
+  // A seek whose read failed answers a position that means nothing: burning there would
+  // void another record (or bytes past the content) and leave the strap live.
+  bool live = false;
+  uint32_t at = 0;
+  if (const uint32_t code = FindEfuseRecord(context, adapter, RecordKind::PlaAccess,
+                                            kTypeStrapRegister, &kBigPartStrap, 1, live, at)) {
+    Report(context, DBG_INFO, kColorRed, "#%d Read Efuse content failed!!!\n", adapter->NicIndex);
+    return code;
+  }
+  for (uint32_t i = 0; live && i < kStrapRecordBytes; ++i) {
     if (const uint32_t code =
             EfuseWriteInvalidCmd(context, adapter, static_cast<uint16_t>(at + i))) {
       return code;

@@ -104,7 +104,11 @@ uint32_t VerifyNodeId(IoRequest* context, Adapter* adapter, const uint8_t* mac, 
 
 uint32_t WriteNodeId(IoRequest* context, Adapter* adapter) {
   const std::array<uint8_t, 6>& mac = context->Values.NodeId;
-  const EfuseNodeId held = ReadEfuseNodeId(context, adapter);
+  EfuseNodeId held;
+  if (const uint32_t code = ReadEfuseNodeId(context, adapter, held)) {
+    Report(context, DBG_INFO, kColorRed, "#%d Read Efuse content failed!!!\n", adapter->NicIndex);
+    return code;
+  }
   uint32_t same = 0;
   while (same < 6 && held.held[same] && held.bytes[same] == mac[same]) {
     ++same;
@@ -173,11 +177,16 @@ uint32_t WriteIdentity(IoRequest* context, Adapter* adapter, const IdentityItem&
 
 }  // namespace
 
-EfuseNodeId ReadEfuseNodeId(IoRequest* context, Adapter* adapter) {
-  EfuseNodeId id;
-  const EfuseByteReader read = EfuseDeviceReader(context, adapter);
-  const ContentByteReader bytes = [&read](uint32_t position, uint8_t& value) {
-    return read(static_cast<uint16_t>(position), value) == 0;
+uint32_t ReadEfuseNodeId(IoRequest* context, Adapter* adapter, EfuseNodeId& id) {
+  id = EfuseNodeId{};
+  const EfuseByteReader device = EfuseDeviceReader(context, adapter);
+  // The first failed read, anywhere in the walk: the bytes seen so far would show a node ID
+  // byte that is held as not held, and it would be burnt again.
+  uint32_t failed = 0;
+  const ContentByteReader bytes = [&device, &failed](uint32_t position, uint8_t& value) {
+    const uint32_t code = device(static_cast<uint16_t>(position), value);
+    failed = failed != 0 ? failed : code;
+    return code == 0;
   };
   const ContentArea area = EfuseSeekArea(context, false);
   WalkContent(area, area.first, context->HwSuppOtpVer, bytes,
@@ -203,7 +212,7 @@ EfuseNodeId ReadEfuseNodeId(IoRequest* context, Adapter* adapter) {
                 }
                 return VisitStep::Continue;
               });
-  return id;
+  return failed;
 }
 
 uint32_t CheckOtpItemValue(IoRequest* context, Adapter* /*adapter*/, EfuseOtpItem item) {

@@ -19,11 +19,11 @@ uint32_t WriteOtpData2EFuse(IoRequest* context, Adapter* adapter, EfuseOtpItem i
 uint32_t CheckOtpItemValue(IoRequest* context, Adapter* adapter, EfuseOtpItem item);
 
 // The node ID bytes the main area holds (node-ID PLA records; a later record wins), with
-// which of the six are held at all.
+// which of the six are held at all. 0, or the code of a failed read (`id` then means nothing).
 struct EfuseNodeId {
   std::array<uint8_t, 6> bytes{};
   std::array<bool, 6> held{};
 };
-EfuseNodeId ReadEfuseNodeId(IoRequest* context, Adapter* adapter);
+[[nodiscard]] uint32_t ReadEfuseNodeId(IoRequest* context, Adapter* adapter, EfuseNodeId& id);
 
 #endif  // PATCH_EFUSE_EFUSE_ITEM_WRITER_H

@@ -9,6 +9,7 @@
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_profiled_nic.h"
+#include "patch/efuse/efuse_read_sweep.h"
 #include "patch/efuse/efuse_self_power_clear.h"
 #include "patch/run/result_codes.h"
 
@@ -20,37 +21,6 @@ const std::vector<uint8_t> kSuspendPhyRecord = {0x40, 0xB4, 0x1E, 0x02};
 std::vector<uint8_t> Bytes(PatchSequence sequence) {
   const std::span<const uint8_t> bytes = PatchSequenceBytes(sequence);
   return {bytes.begin(), bytes.end()};
-}
-
-std::string ReadFault(uint32_t at) {
-  return "transfer,dir=read,space=pla,addr=DD00-DD03,at=" + std::to_string(at) + ",count=5";
-}
-
-// Runs `step` on a fresh adapter (set up by `prepare`) with a read fault at each read of the
-// step in turn, until the fault finds no read left; `judge` sees each outcome (the step's
-// result). Returns how many reads the step made.
-uint32_t SweepReads(const char* chip, const std::function<void(ProfiledEfuseNic&)>& prepare,
-                    const std::function<uint32_t(ProfiledEfuseNic&)>& step,
-                    const std::function<void(ProfiledEfuseNic&, uint32_t)>& judge) {
-  for (uint32_t at = 1;; ++at) {
-    ProfiledEfuseNic nic(chip);
-    prepare(nic);
-    nic.AddFault(ReadFault(at).c_str());
-    uint32_t result = 0;
-    {
-      StdoutCapture console;
-      result = step(nic);
-    }
-    SCOPED_TRACE(ReadFault(at));
-    judge(nic, result);
-    if (nic.Log().find("Rety") == std::string::npos) {
-      return at - 1;
-    }
-    if (testing::Test::HasFatalFailure() || at > 4000) {
-      ADD_FAILURE() << "no end of the reads";
-      return at;
-    }
-  }
 }
 
 struct PresenceCase {

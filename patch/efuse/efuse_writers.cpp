@@ -8,6 +8,7 @@
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_device_reader.h"
+#include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
 #include "patch/run/print.h"
@@ -128,16 +129,18 @@ uint32_t WriteUsbSplitByte(IoRequest* context, Adapter* adapter, uint16_t addres
 }
 
 // A live record of a UPHY register in the main area is voided before a new one is appended,
-// so the chip never replays two values for one register.
+// so the chip never replays two values for one register. A seek whose read failed cannot
+// say there is none: the write stops rather than append a second live record.
 uint32_t VoidLiveUphyRecord(IoRequest* context, Adapter* adapter, RecordKind kind, uint32_t reg,
                             uint32_t clearKind) {
-  const uint32_t end = EfuseAreaEnd(context, adapter, EFUSE_MAIN_AREA);
-  const uint16_t found = EfuseSeekGphyUphyAndEndOfOtp(context, adapter, kind, reg, nullptr, 2,
-                                                      false, context->Efuse.EfuseSkipByte);
-  if (found >= end) {
-    return 0;
+  bool live = false;
+  uint32_t position = 0;
+  if (const uint32_t code =
+          FindEfuseRecord(context, adapter, kind, reg, nullptr, 2, live, position)) {
+    Report(context, DBG_INFO, kColorRed, "#%d Read Efuse content failed!!!\n", adapter->NicIndex);
+    return code;
   }
-  return ClearEfuseRecords(context, adapter, clearKind, reg, false);
+  return live ? ClearEfuseRecords(context, adapter, clearKind, reg, false) : 0;
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <functional>
 #include <vector>
 
+#include "patch/autoload/content_walk.h"
+#include "patch/autoload/record_layout.h"
 #include "patch/efuse/efuse_profiled_nic.h"
+#include "patch/efuse/efuse_read_sweep.h"
+#include "patch/efuse/efuse_seek.h"
 #include "patch/run/result_codes.h"
 
 namespace {
@@ -310,6 +314,78 @@ TEST(RecordWriters, RefuseOutOfRangeLengthsAndChipsWithoutRecords) {
   nic.context()->HwSuppOtpVer = 0;
   EXPECT_EQ(EfuseWriteGPHY(nic.context(), &nic.adapter(), 0xA400, 0x1800), PG_FAILED);
   EXPECT_EQ(nic.Fuses(), before);
+}
+
+struct UphyRewrite {
+  const char* name;
+  RecordKind kind;
+  uint8_t reg;
+  std::function<uint32_t(IoRequest*, Adapter*, uint16_t)> write;
+  std::function<EncodedRecord(uint16_t)> encode;
+};
+
+// The live records of `kind` for register `reg` in the main area, as raw bytes.
+std::vector<std::vector<uint8_t>> LiveRecords(ProfiledEfuseNic& nic, RecordKind kind, uint8_t reg) {
+  const std::vector<uint8_t> fuses = nic.Fuses();
+  const uint8_t version = nic.context()->HwSuppOtpVer;
+  const ContentByteReader read = [&fuses](uint32_t position, uint8_t& value) {
+    value = position < fuses.size() ? fuses[position] : 0xFF;
+    return position < fuses.size();
+  };
+  std::vector<std::vector<uint8_t>> live;
+  const ContentArea area = EfuseSeekArea(nic.context(), false);
+  WalkContent(area, area.first, version, read, [&](uint32_t position, uint8_t, RecordKind k) {
+    const auto record = std::span(fuses).subspan(position);
+    const std::optional<DecodedRecord> decoded = DecodeRecord(record, version);
+    if (k == kind && decoded && decoded->address == reg) {
+      live.emplace_back(record.begin(), record.begin() + decoded->size);
+    }
+    return VisitStep::Continue;
+  });
+  return live;
+}
+
+// A new value for a UPHY register voids the live record first. A read failing in that seek
+// fails the write: before, the void was skipped and the chip held two records for the register.
+TEST(UphyRecordRewrite, NeverLeavesTwoLiveRecordsWhateverReadFails) {
+  const UphyRewrite cases[] = {
+      {"UPHY 2.0", RecordKind::Uphy20Access, 3,
+       [](IoRequest* c, Adapter* a, uint16_t v) {
+         return EfuseWriteUPHY20(c, a, 3, static_cast<uint8_t>(v), EFUSE_MAIN_AREA);
+       },
+       [](uint16_t v) { return EncodeUphy20Record(3, static_cast<uint8_t>(v)); }},
+      {"UPHY 3.0", RecordKind::Uphy30Access, 0x07,
+       [](IoRequest* c, Adapter* a, uint16_t v) {
+         return EfuseWriteUPHY30(c, a, 0x07, v, EFUSE_MAIN_AREA);
+       },
+       [](uint16_t v) { return EncodeUphy30Record(0x07, v); }},
+  };
+  for (const UphyRewrite& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t failures = 0;
+    const uint32_t reads = SweepReads(
+        "chip=KVL3330vA,ic=7",
+        [&](ProfiledEfuseNic& nic) {
+          StdoutCapture console;
+          ASSERT_EQ(c.write(nic.context(), &nic.adapter(), 0x11), 0u);
+          ASSERT_EQ(LiveRecords(nic, c.kind, c.reg).size(), 1u);
+        },
+        [&](ProfiledEfuseNic& nic) { return c.write(nic.context(), &nic.adapter(), 0x22); },
+        [&](ProfiledEfuseNic& nic, uint32_t code) {
+          const std::vector<std::vector<uint8_t>> live = LiveRecords(nic, c.kind, c.reg);
+          if (code != 0) {
+            ++failures;
+            EXPECT_LE(live.size(), 1u);
+            return;
+          }
+          const EncodedRecord expected = c.encode(0x22);
+          ASSERT_EQ(live.size(), 1u);
+          EXPECT_EQ(live[0], std::vector<uint8_t>(expected.bytes.begin(),
+                                                  expected.bytes.begin() + expected.size));
+        });
+    EXPECT_GT(reads, 0u);
+    EXPECT_GT(failures, 0u);
+  }
 }
 
 }  // namespace
