@@ -42,16 +42,19 @@ run_tests() {
 
 # The instrumented programs run about fifteen times slower, most of all the bit-banged flash
 # transport: the sanitizer stage runs the campaign and the kill tests at a smaller size (each
-# flash flow still draws one bit-banged case) and leaves the fuzz runs out, as those are built
-# with ASan+UBSan of their own and ran in the default suite.
+# flash flow still draws one bit-banged case), the re-run sweeps at every 50th read instead of
+# every 5th, and leaves the fuzz runs out, as those are built with ASan+UBSan of their own and
+# ran in the default suite.
 san_cases=6
 san_kills=4
+san_sweep_stride=50
 
 sanitizer_stage() {
-  say "ASan+UBSan: the whole suite but the fuzz runs; campaign KV_CAMPAIGN_CASES=$san_cases" \
-    "and KV_CAMPAIGN_KILLS=$san_kills"
+  say "ASan+UBSan: the whole suite but the fuzz runs; campaign KV_CAMPAIGN_CASES=$san_cases," \
+    "KV_CAMPAIGN_KILLS=$san_kills and KV_SWEEP_STRIDE=$san_sweep_stride"
   build asan
-  KV_CAMPAIGN_CASES=$san_cases KV_CAMPAIGN_KILLS=$san_kills run_tests asan build-asan
+  KV_CAMPAIGN_CASES=$san_cases KV_CAMPAIGN_KILLS=$san_kills KV_SWEEP_STRIDE=$san_sweep_stride \
+    run_tests asan build-asan
   say "TSan: the tests of the parallel job and of what its threads share (tsan-parallel preset)"
   build tsan tsan-parallel
   run_tests tsan-parallel build-tsan
