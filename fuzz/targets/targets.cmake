@@ -58,6 +58,8 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/efuse/efuse_dword_access.cpp patch/efuse/efuse_seek.cpp patch/efuse/efuse_writers.cpp
   patch/efuse/efuse_codec.cpp patch/efuse/efuse_device_reader.cpp patch/efuse/efuse_poll.cpp
   patch/efuse/efuse_program_enable.cpp patch/efuse/efuse_record_write.cpp
+  patch/efuse/efuse_nic_items.cpp patch/efuse/efuse_dump.cpp patch/device/config_gates.cpp
+  patch/autoload/content_parser.cpp patch/autoload/content_items.cpp patch/autoload/version_record.cpp
   patch/autoload/content_seek.cpp patch/autoload/content_walk.cpp patch/device/register_change.cpp
   patch/autoload/clear_para_kinds.cpp patch/autoload/record_kind.cpp
   patch/autoload/record_layout.cpp
