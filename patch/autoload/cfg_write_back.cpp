@@ -14,3 +14,11 @@ uint32_t UpdateCfgFile(IoRequest* context, Adapter* adapter, const ItemTable& cf
   UpdateNicMacAddress(context, adapter);
   return WriteBackCfgFiles(context, cfg);
 }
+
+void WriteBackCfgFilesOnce(IoRequest* context, CfgWriteBackOnce& back, const ItemTable& cfg) {
+  if (!back.due || back.done) {
+    return;
+  }
+  back.done = true;
+  back.result = WriteBackCfgFiles(context, cfg);
+}

@@ -20,6 +20,17 @@
 uint32_t WriteBackCfgFiles(IoRequest* context, const ItemTable& cfg,
                            const RewriteHooks* hooks = nullptr);
 
+// The write-back of one /w run from a CFG file, done at most once: the run's node ID and
+// serial number count as handed out as soon as the medium may hold them, whatever follows.
+struct CfgWriteBackOnce {
+  bool due = false;
+  bool done = false;
+  uint32_t result = 0;
+};
+
+// WriteBackCfgFiles the first time it is called while `back` is due; later calls do nothing.
+void WriteBackCfgFilesOnce(IoRequest* context, CfgWriteBackOnce& back, const ItemTable& cfg);
+
 // Loads the programmed node ID into the live address registers, then WriteBackCfgFiles.
 uint32_t UpdateCfgFile(IoRequest* context, Adapter* adapter, const ItemTable& cfg);
 

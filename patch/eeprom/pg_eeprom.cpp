@@ -252,20 +252,9 @@ uint32_t Housekeeping(IoRequest* context, Adapter* adapter, uint32_t endBefore) 
   return code;
 }
 
-// The CFG write-back of a /w from a CFG file, at most once per run: the run's node ID and
-// serial number have been handed out as soon as the EEPROM may hold them.
-struct WriteBack {
-  bool due = false;
-  bool done = false;
-  uint32_t result = 0;
-};
-
-void WriteBackNow(IoRequest* context, WriteBack& back) {
-  if (!back.due || back.done) {
-    return;
-  }
-  back.done = true;
-  back.result = WriteBackCfgFiles(context, EepromCfgItems(context->Eeprom));
+// The CFG write-back of a /w from a CFG file, at most once per run.
+void WriteBackNow(IoRequest* context, CfgWriteBackOnce& back) {
+  WriteBackCfgFilesOnce(context, back, EepromCfgItems(context->Eeprom));
 }
 
 // Epilogue steps 5-6: the eFuse follow-up of a successful /w, the eFuse's housekeeping, and
@@ -273,7 +262,7 @@ void WriteBackNow(IoRequest* context, WriteBack& back) {
 // eFuse main area before the run. A write-back that failed fails the run, but what was
 // burnt still gets its patch registers.
 uint32_t EfuseEpilogue(IoRequest* context, Adapter* adapter, uint32_t efuseStart, uint32_t code,
-                       WriteBack& back) {
+                       CfgWriteBackOnce& back) {
   const bool write = code == 0 && context->Command == CMD_WRITE;
   PLAConfigEnable(context, adapter);
   if (write) {
@@ -365,7 +354,7 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
     code = PrepareContent(context, adapter, endBefore);
   }
   eeprom.EndBefore = static_cast<uint16_t>(endBefore);
-  WriteBack back;
+  CfgWriteBackOnce back;
   back.due = context->Command == CMD_WRITE && eeprom.FromEfuse == 0;
   if (code == 0) {
     code = RunEepromCommand(context, adapter, endBefore);

@@ -155,26 +155,15 @@ uint32_t WriteVersionRecord(IoRequest* context, Adapter* adapter) {
   return code;
 }
 
-// The CFG write-back of a /w from a CFG file, at most once per run: the run's node ID and
-// serial number have been handed out as soon as the eFuse may hold them.
-struct WriteBack {
-  bool due = false;
-  bool done = false;
-  uint32_t result = 0;
-};
-
-void WriteBackNow(IoRequest* context, WriteBack& back) {
-  if (!back.due || back.done) {
-    return;
-  }
-  back.done = true;
-  back.result = WriteBackCfgFiles(context, EfuseCfgItems(context->Efuse));
+// The CFG write-back of a /w from a CFG file, at most once per run.
+void WriteBackNow(IoRequest* context, CfgWriteBackOnce& back) {
+  WriteBackCfgFilesOnce(context, back, EfuseCfgItems(context->Efuse));
 }
 
 // Step 10 for /w: the CFG write-back (the eFuse holds what the CFG gave), then the EEPROM
 // follow-up, or the live registers. A write-back that failed fails the run, but what was
 // burnt still gets its patch registers.
-uint32_t AfterWrite(IoRequest* context, Adapter* adapter, WriteBack& back) {
+uint32_t AfterWrite(IoRequest* context, Adapter* adapter, CfgWriteBackOnce& back) {
   WriteBackNow(context, back);
   uint32_t result = 0;
   if (context->Eeprom.HwSuppEeprom > 0 && context->Eeprom.Present != 0) {
@@ -289,7 +278,7 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
       Report(context, DBG_INFO, kColorRed, "Efuse Patch Inv Fail!!!\n");
     }
   }
-  WriteBack back;
+  CfgWriteBackOnce back;
   back.due = context->Command == CMD_WRITE && context->Flags.EfuseFromEeprom == 0;
   if (result == 0) {
     result = RunEfuseCommand(context, adapter);
