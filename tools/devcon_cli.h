@@ -1,7 +1,8 @@
-// devcon64 (and devcon32): the stand-in for the Windows device console tool. It understands
+// devcon64 (and devcon32): the device restart tool the console tool starts as
 //   devcon64 restart "@<instance id>"
-// finds the adapter with that PnP instance ID in the emulated station, restarts it and returns
-// once the adapter answers again. Every process working on the station sees the restart.
+// It restarts the emulated adapter with that PnP instance ID when an emulated station is in use
+// (devcon_target.h), else the real device through SetupAPI (devcon_device.h), and prints and
+// exits as the device console does (devcon_report.h).
 #ifndef KV_TOOLS_DEVCON_CLI_H
 #define KV_TOOLS_DEVCON_CLI_H
 
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/devcon_target.h"
+
 namespace kvtools {
 
-// `program` names the tool in messages; `args` excludes the program name; `station_dir` is the
-// station to look in. Exit codes: 0 restarted, 1 not found or failed, 2 usage.
+// `program` names the tool in messages; `args` excludes the program name. Bad usage is refused
+// before any station or device is looked at.
 int RunDevcon(const std::string& program, const std::vector<std::string>& args,
-              const std::string& station_dir, std::ostream& out, std::ostream& err);
+              const RestartTarget& target, std::ostream& out, std::ostream& err);
 
 }  // namespace kvtools
 
