@@ -38,8 +38,11 @@ std::string Narrow(const wchar_t* text) {
   return narrow;
 }
 
-// "<system message> (error 0x...)".
+// "<system message> (error 0x...)". Some implementations fail without setting an error code.
 std::string SystemMessage(DWORD code) {
+  if (code == ERROR_SUCCESS) {
+    return "failed without an error code";
+  }
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
