@@ -2,6 +2,7 @@
 # Checks a built Windows program: its machine, that it imports the diagnostic library by name
 # with the API_* operations it uses, and that it needs no DLL but that library and Windows' own
 # (the C and C++ runtimes are linked in).
+cmake_minimum_required(VERSION 3.25)  # if(IN_LIST) in script mode
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM}: objdump failed")
