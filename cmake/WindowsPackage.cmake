@@ -12,10 +12,11 @@
 # development and CI tool, with kvsim.exe, in the build tree.
 #
 # Assembling it (the x86 build first, then the x64 build packs both):
-#   cmake --preset windows-x86 && ninja -C build-win32 <the console tool> devcon32
-#     (bin/patch32.exe and bin/devcon32.exe)
+#   cmake --preset windows-x86 && ninja -C build-win32 patch64 devcon32
+#     (the x86 build names the console tool bin/patch32.exe)
 #   cmake --preset windows-x64 -DKV_WIN32_BUILD_DIR=$PWD/build-win32
 #   ninja -C build-win64 patch64 devcon64 && (cd build-win64 && cpack)
+# With KV_WIN32_BUILD_DIR set, `ctest -R WindowsPackage` makes the ZIP and checks its entries.
 #
 # Included from the top-level CMakeLists.txt before the subsystem folders exist, so the rules
 # are added once the whole tree has been read.
@@ -39,7 +40,7 @@ function(kv_windows_package)
     foreach(program ${x86_programs})
       if(NOT EXISTS \"\${program}\")
         message(FATAL_ERROR \"Release package: \${program} is missing; build the windows-x86 \"
-                            \"preset first: its bin/ must hold patch32.exe and devcon32.exe.\")
+                            \"preset first (ninja -C ${KV_WIN32_BUILD_DIR} patch64 devcon32).\")
       endif()
     endforeach()
   " COMPONENT release)
