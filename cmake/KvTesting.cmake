@@ -13,6 +13,12 @@ function(kv_add_test name)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endif()
+  # A cross build lists its cases under the emulator (Wine) when ctest runs, with the test
+  # preset's environment (its Wine prefix), not at build time.
+  set(mode)
+  if(CMAKE_CROSSCOMPILING)
+    set(mode DISCOVERY_MODE PRE_TEST)
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY} TEST_PREFIX "${T_TEST_PREFIX}"
-                       DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+                       DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES} ${mode})
 endfunction()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,5 +14,21 @@ namespace platform {
 // and `error` says what failed.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view content,
                            std::string& error);
+
+enum class ReplaceOutcome : std::uint8_t {
+  kFailed = 0,    // the old file is as it was
+  kReplaced = 1,  // the new file is in place, but the folder could not be synced afterwards
+  kDurable = 2,   // the new file is in place and the rename is on the disk
+};
+
+// Called between the steps of a replace (null: nothing), for tests that stop a run there.
+struct ReplaceHooks {
+  void (*beforeRename)() = nullptr;
+  void (*afterRename)() = nullptr;
+};
+
+// ReplaceFileAtomically, telling apart a replace whose folder sync failed.
+ReplaceOutcome ReplaceFileWithHooks(const std::filesystem::path& file, std::string_view content,
+                                    const ReplaceHooks& hooks, std::string& error);
 
 }  // namespace platform

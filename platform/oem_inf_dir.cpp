@@ -37,24 +37,6 @@ bool ListDir(const fs::path& dir, Keep keep, std::vector<fs::path>& out, std::st
 
 }  // namespace
 
-WindowsDirQuery QueryWindowsDir(const HostEnvironment& env) {
-  const HostLookup host = LookUpHost(env);
-  WindowsDirQuery q;
-  switch (host.source) {
-    case HostSource::kLinux:
-      q.error = "no station directory, so there is no Windows directory";
-      break;
-    case HostSource::kError:
-      q.error = host.error;
-      break;
-    case HostSource::kStation:
-      q.ok = true;
-      q.dir = host.stationDir / host.profile.windowsDir;
-      break;
-  }
-  return q;
-}
-
 OemInfList ListOemInfFiles(const fs::path& windowsDir) {
   OemInfList list;
   std::vector<fs::path> infDirs;

@@ -23,19 +23,6 @@ bool IsBlankLine(const RegLine& line) {
 
 }  // namespace
 
-RegStatus RegistryStore::Open(const HostEnvironment& env, RegistryStore& out) {
-  const HostLookup host = LookUpHost(env);
-  switch (host.source) {
-    case HostSource::kLinux:
-      return {RegResult::kNotFound, 0, "no station directory, so there is no registry store"};
-    case HostSource::kError:
-      return {RegResult::kUnreadable, 0, host.error};
-    case HostSource::kStation:
-      break;
-  }
-  return Load(host.stationDir / host.profile.registry, out);
-}
-
 RegStatus RegistryStore::Load(const std::filesystem::path& file, RegistryStore& out) {
   std::string content;
   std::string error;
@@ -117,6 +104,11 @@ RegStatus RegistryStore::NotFound(std::string_view what) const {
 }
 
 RegStatus RegistryStore::OpenKey(std::string_view path, RegKey& out) const {
+#ifdef _WIN32
+  if (native_) {
+    return NativeOpenKey(path, out);
+  }
+#endif
   if (const Node* node = FindNode(path)) {
     out.path = node->path;
     return {};
@@ -137,6 +129,11 @@ RegStatus RegistryStore::OpenSubKey(const RegKey& parent, std::string_view relat
 }
 
 RegStatus RegistryStore::CountSubKeys(const RegKey& key, std::uint32_t& count) const {
+#ifdef _WIN32
+  if (native_) {
+    return NativeCountSubKeys(key, count);
+  }
+#endif
   const Node* node = FindNode(key.path);
   count = node == nullptr ? 0 : static_cast<std::uint32_t>(node->children.size());
   return {};
@@ -144,6 +141,11 @@ RegStatus RegistryStore::CountSubKeys(const RegKey& key, std::uint32_t& count) c
 
 RegStatus RegistryStore::EnumSubKey(const RegKey& key, std::uint32_t index, std::size_t bufferChars,
                                     std::string& name) const {
+#ifdef _WIN32
+  if (native_) {
+    return NativeEnumSubKey(key, index, bufferChars, name);
+  }
+#endif
   const Node* node = FindNode(key.path);
   if (node == nullptr || index >= node->children.size()) {
     return {RegResult::kNoMoreItems, 0, {}};
@@ -159,6 +161,11 @@ RegStatus RegistryStore::EnumSubKey(const RegKey& key, std::uint32_t index, std:
 
 RegStatus RegistryStore::ReadString(const RegKey& key, std::string_view name,
                                     std::size_t bufferSize, std::string& value) const {
+#ifdef _WIN32
+  if (native_) {
+    return NativeReadString(key, name, bufferSize, value);
+  }
+#endif
   const Node* node = FindNode(key.path);
   if (node == nullptr) {
     return NotFound("key " + key.path);
@@ -181,6 +188,11 @@ RegStatus RegistryStore::ReadString(const RegKey& key, std::string_view name,
 
 RegStatus RegistryStore::WriteString(const RegKey& key, std::string_view name,
                                      std::string_view value) {
+#ifdef _WIN32
+  if (native_) {
+    return NativeWriteString(key, name, value);
+  }
+#endif
   if (!FitsRegString(name) || !FitsRegString(value)) {
     return {RegResult::kInvalidParameter, 0, "a registry string cannot hold a line break or NUL"};
   }

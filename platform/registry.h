@@ -49,8 +49,11 @@ struct RegKey {
 // were, so that changes made meanwhile by another process are not lost.
 class RegistryStore {
  public:
-  // The store of the emulated host: <station>/<registry of the host profile>. Without a station
-  // directory there is no registry (kNotFound); an unreadable host profile gives kUnreadable.
+  // Linux edition: the store of the emulated host, <station>/<registry of the host profile>.
+  // Without a station directory there is no registry (kNotFound); an unreadable host profile
+  // gives kUnreadable. Windows edition: the system's own registry (file() is then empty), the
+  // results the Windows error codes its calls return; key paths start with a root key's full
+  // name (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS, HKEY_CLASSES_ROOT).
   static RegStatus Open(const HostEnvironment& env, RegistryStore& out);
   static RegStatus Load(const std::filesystem::path& file, RegistryStore& out);
 
@@ -94,6 +97,18 @@ class RegistryStore {
   void SetValueLine(const Node& node, std::string_view name, std::string_view value);
   void InsertLine(std::size_t at, std::string text);
 
+#ifdef _WIN32
+  // The system registry behind the same operations (registry_windows.cpp).
+  RegStatus NativeOpenKey(std::string_view path, RegKey& out) const;
+  RegStatus NativeCountSubKeys(const RegKey& key, std::uint32_t& count) const;
+  RegStatus NativeEnumSubKey(const RegKey& key, std::uint32_t index, std::size_t bufferChars,
+                             std::string& name) const;
+  RegStatus NativeReadString(const RegKey& key, std::string_view name, std::size_t bufferSize,
+                             std::string& value) const;
+  RegStatus NativeWriteString(const RegKey& key, std::string_view name, std::string_view value);
+#endif
+
+  bool native_ = false;  // the system registry rather than a file (Windows edition only)
   std::filesystem::path file_;
   RegText text_;
   std::vector<Node> nodes_;

@@ -2,7 +2,7 @@
 //
 // A rewrite writes a temporary file in the same folder, syncs it, gives it the old file's
 // permissions, renames it over the file and syncs the folder: a crash at any point leaves
-// either the old or the new file, whole. The lock is an exclusive flock on a separate
+// either the old or the new file, whole. The lock is an exclusive file lock on a separate
 // "<file>.lock" beside the file, never replaced, so it survives the renames it guards.
 #ifndef PATCH_AUTOLOAD_FILE_REWRITE_H
 #define PATCH_AUTOLOAD_FILE_REWRITE_H

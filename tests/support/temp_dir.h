@@ -8,14 +8,30 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#ifdef _WIN32
+#include <random>
+#endif
 
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp in mingw-w64: random names until one is new.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("kvtest-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path_ = candidate;
+      }
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "kvtest-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) {
       path_ = pattern;
     }
+#endif
   }
   ~TempDir() {
     std::error_code ignored;
@@ -27,11 +43,17 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   // The directory; empty when it could not be made.
-  const std::filesystem::path& Path() const { return path_; }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const {
+    return path_;
+  }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
 
   // The path of `name` inside the directory, as text.
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const {
+    return (path_ / name).string();
+  }
 
   // Writes `text` to `name` (relative to the directory, parents created); returns its path.
   std::filesystem::path Write(const std::string& name, const std::string& text) const {
