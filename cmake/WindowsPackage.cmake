@@ -5,11 +5,14 @@
 #   x64\patch64.exe  x64\devcon64.exe    from this (windows-x64) build
 #   x86\patch32.exe  x86\devcon32.exe    from the windows-x86 build in KV_WIN32_BUILD_DIR
 #
-# The diagnostic library is not shipped: on a production station the vendor's
-# KvlDirectDiagLib64.dll goes into x64\ (and its 32-bit library into x86\). Our emulator, built
-# under the same name, is left out on purpose: one copy into x64\ would make every run program
-# emulated chips and report success while the real adapters stay untouched. It stays a
-# development and CI tool, with kvsim.exe, in the build tree.
+#   emulator\x64\KvlDirectDiagLib64.dll  emulator\x64\kvsim.exe   the rehearsal kit
+#
+# The diagnostic library is not shipped where the tool would load it: on a production station
+# the vendor's KvlDirectDiagLib64.dll goes into x64\ (and its 32-bit library into x86\). Our
+# emulator, built under the same name, sits apart in emulator\x64\, never in a folder the
+# loader searches for patch64.exe, so that it can only be used on purpose: copied beside a copy
+# of the tool in a rehearsal folder (README.txt says how). It says on every run that it is the
+# emulation.
 #
 # Assembling it (the x86 build first, then the x64 build packs both):
 #   cmake --preset windows-x86 && ninja -C build-win32 patch64 devcon32
@@ -29,6 +32,9 @@ function(kv_windows_package)
     return()
   endif()
   install(TARGETS patch64 devcon64 RUNTIME DESTINATION x64 COMPONENT release)
+  # The emulator's import library is for nobody: another component, left out of the ZIP.
+  install(TARGETS kvldiag kvsim RUNTIME DESTINATION emulator/x64 COMPONENT release
+          ARCHIVE DESTINATION emulator/lib COMPONENT development)
 
   set(x86_programs ${KV_WIN32_BUILD_DIR}/bin/patch32.exe ${KV_WIN32_BUILD_DIR}/bin/devcon32.exe)
   # Checked when the package is made, after the x86 build had its chance to run.

@@ -26,8 +26,8 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$")  # folders
 list(SORT entries)
-set(expected KvPGtoolUI.cfg README.txt x64/devcon64.exe x64/patch64.exe x86/devcon32.exe
-             x86/patch32.exe)
+set(expected KvPGtoolUI.cfg README.txt emulator/x64/KvlDirectDiagLib64.dll emulator/x64/kvsim.exe
+             x64/devcon64.exe x64/patch64.exe x86/devcon32.exe x86/patch32.exe)
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${zips} holds\n  ${entries}\nexpected\n  ${expected}")
 endif()
