@@ -110,8 +110,9 @@ TEST(Devcon, UnpluggedAdapterOrMissingStationIsNotRestarted) {
   EXPECT_EQ(err3.str().find(tmp / "none"), std::string::npos) << err3.str();
 }
 
-// Without a station the restart goes to the real device, never to an emulated one; this
-// system has none, so nothing is restarted and the station's adapter is left alone.
+// Without a station the restart goes to the real device, never to an emulated one; neither
+// Linux nor Wine has one with this ID, so nothing is restarted and the station's adapter is
+// left alone.
 TEST(Devcon, WithoutAStationTheDeviceIsRealAndNotFoundHere) {
   TempDir tmp;
   const std::string st = MakeStation(tmp, {"--adapter", "chip=KVL3330vA"});
@@ -121,7 +122,11 @@ TEST(Devcon, WithoutAStationTheDeviceIsRealAndNotFoundHere) {
                       ChooseRestartTarget(std::nullopt, false), out, err),
             2);
   EXPECT_EQ(out.str(), "No matching devices found.\n");
+#ifndef _WIN32
+  // Windows looks through its devices (Wine has none with this ID) and says only what the
+  // device console says; elsewhere there are no devices to look through, which is said.
   EXPECT_NE(err.str().find("no emulated station"), std::string::npos) << err.str();
+#endif
   EXPECT_EQ(RestartCount(st, 0), 0u);
 }
 
