@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the tests with CTest.
-#   ./test.sh             the whole suite (Release), then the sanitizer stage: the whole suite
-#                         under ASan+UBSan and the parallel job's tests under TSan (what CI runs)
+#   ./test.sh             the whole suite (Release), the Windows stage, then the sanitizer
+#                         stage: the whole suite under ASan+UBSan and the parallel job's tests
+#                         under TSan (what CI runs)
+#   ./test.sh windows     the Windows stage alone: the Windows edition cross-built with
+#                         mingw-w64 (x64 and x86), the x64 programs' tests under Wine, the x86
+#                         programs checked by their headers
 #   ./test.sh sanitizers  the sanitizer stage alone
 #   ./test.sh PRESET      the whole suite under one preset: default, debug, asan or tsan
 # A sanitizer report from any program of a run (a test or a patch64 or kvsim it starts) fails
@@ -13,6 +17,14 @@ mode=${1:-all}
 say() {
   echo
   echo "=== test.sh: $* ($(date +%T))"
+}
+
+# Runs stage $1 (a function) and keeps its time for the summary at the end.
+timings=()
+stage() {
+  local start=$SECONDS
+  "$1"
+  timings+=("$1: $((SECONDS - start)) s")
 }
 
 # Configures with the configure preset $1 and builds with the build preset $2 (default: $1),
@@ -60,16 +72,36 @@ sanitizer_stage() {
   run_tests tsan-parallel build-tsan
 }
 
+default_stage() {
+  say "default: the whole suite"
+  build default
+  ctest --preset default
+}
+
+# Wine keeps its own prefix in the build folder; the first start creates it (about 10 s).
+windows_stage() {
+  say "Windows edition, x64: cross build, then its tests under Wine"
+  build windows-x64
+  export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  ctest --preset windows-x64
+  say "Windows edition, x86: cross build, checked by the programs' headers (never run here)"
+  build windows-x86
+  ctest --preset windows-x86
+}
+
 ./scripts/install-deps.sh
 case $mode in
   all)
-    say "default: the whole suite"
-    build default
-    ctest --preset default
-    sanitizer_stage
+    stage default_stage
+    stage windows_stage
+    stage sanitizer_stage
     ;;
   sanitizers)
-    sanitizer_stage
+    stage sanitizer_stage
+    ;;
+  windows)
+    stage windows_stage
     ;;
   default | debug)
     build "$mode"
@@ -80,8 +112,11 @@ case $mode in
     run_tests "$mode" "build-$mode"
     ;;
   *)
-    echo "usage: ./test.sh [sanitizers|default|debug|asan|tsan]" >&2
+    echo "usage: ./test.sh [sanitizers|windows|default|debug|asan|tsan]" >&2
     exit 2
     ;;
 esac
+for timing in "${timings[@]}"; do
+  echo "test.sh: $timing"
+done
 say "all tests passed"

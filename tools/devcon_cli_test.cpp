@@ -122,9 +122,8 @@ TEST(Devcon, WithoutAStationTheDeviceIsRealAndNotFoundHere) {
                       ChooseRestartTarget(std::nullopt, false), out, err),
             2);
   EXPECT_EQ(out.str(), "No matching devices found.\n");
-#ifndef _WIN32
-  // Windows looks through its devices (Wine has none with this ID) and says only what the
-  // device console says; elsewhere there are no devices to look through, which is said.
+#if !defined(_WIN32)
+  // Linux has no device to look for; Windows asked SetupAPI, which found none.
   EXPECT_NE(err.str().find("no emulated station"), std::string::npos) << err.str();
 #endif
   EXPECT_EQ(RestartCount(st, 0), 0u);
