@@ -110,8 +110,9 @@ TEST(Devcon, UnpluggedAdapterOrMissingStationIsNotRestarted) {
   EXPECT_EQ(err3.str().find(tmp / "none"), std::string::npos) << err3.str();
 }
 
-// Without a station the restart goes to the real device, never to an emulated one; this
-// system has none, so nothing is restarted and the station's adapter is left alone.
+// Without a station the restart goes to the real device, never to an emulated one; neither
+// Linux nor Wine has one with this ID, so nothing is restarted and the station's adapter is
+// left alone.
 TEST(Devcon, WithoutAStationTheDeviceIsRealAndNotFoundHere) {
   TempDir tmp;
   const std::string st = MakeStation(tmp, {"--adapter", "chip=KVL3330vA"});

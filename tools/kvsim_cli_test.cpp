@@ -235,9 +235,9 @@ TEST(Kvsim, ShowReportsABrokenStationWithFileAndProblem) {
   fs::resize_file(st + "/adapters/0/efuse.bin", 1024);
   const Outcome run = Kvsim({"show", st});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "kvsim show: " + st +
-                         "/adapters/0/efuse.bin: the image holds 1024 bytes, the chip needs "
-                         "2048\n");
+  // The file named as the library names it: the station folder joined with the image's place.
+  EXPECT_EQ(run.err, "kvsim show: " + (fs::path(st) / "adapters/0/efuse.bin").string() +
+                         ": the image holds 1024 bytes, the chip needs 2048\n");
 }
 
 TEST(Kvsim, ShowNamesTheBrokenHostProfileWithItsPlace) {
@@ -246,7 +246,8 @@ TEST(Kvsim, ShowNamesTheBrokenHostProfileWithItsPlace) {
   ASSERT_EQ(Kvsim({"init", st, "--adapter", "chip=KVL3360"}).code, 0);
   tmp.Write("st/host.json", "{\n  \"windows64\": true,\n}\n");
   const Outcome run = Kvsim({"show", st});
-  EXPECT_NE(run.out.find("Host: " + st + "/host.json: not valid JSON (line 3, column 1)\n"),
+  EXPECT_NE(run.out.find("Host: " + (fs::path(st) / "host.json").string() +
+                         ": not valid JSON (line 3, column 1)\n"),
             std::string::npos)
       << run.out;
 }

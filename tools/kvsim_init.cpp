@@ -29,10 +29,11 @@ bool ParseInf(const std::string& value, kvsim::InfPackage* package) {
   return !package->catalog.empty();
 }
 
-// A path relative to the station that stays inside it.
+// A path relative to the station that stays inside it. On Windows "/etc" and "C:x" are not
+// absolute, yet joining either to the station leaves it: any root counts.
 bool InsideStation(const std::string& path) {
   const std::filesystem::path p(path);
-  if (path.empty() || p.is_absolute()) {
+  if (path.empty() || p.has_root_path()) {
     return false;
   }
   for (const auto& part : p) {
