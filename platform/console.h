@@ -14,7 +14,8 @@ inline constexpr uint16_t kColorYellow = 0x0E;
 inline constexpr uint16_t kColorDarkYellow = 0x06;
 inline constexpr uint16_t kColorNormal = 0x0F;
 
-// Escape sequence that renders `attribute`; empty for values the tool never uses.
+// Escape sequence that renders `attribute`; empty for values the tool never uses. A Windows
+// console that takes no escape sequences gets the attribute through SetConsoleTextAttribute.
 std::string_view ColorSequence(uint16_t attribute);
 
 // Colours are shown only on a terminal, and never when NO_COLOR is set (to anything).
@@ -41,9 +42,10 @@ bool ConsoleIsInteractive();
 // Waits for a line end on standard input; returns early when the input ends or fails.
 void WaitForEnter();
 
-// The console control handler: SIGINT, SIGTERM, SIGHUP and SIGQUIT print `refusal`
-// (in red on a terminal) and the run goes on. A closed output pipe does not stop the
-// run either. `refusal` must stay valid for the life of the process.
+// The console control handler: SIGINT, SIGTERM, SIGHUP and SIGQUIT (on Windows Ctrl+C,
+// Ctrl+Break and closing the console) print `refusal` (in red on a terminal) and the run goes
+// on. A closed output pipe does not stop the run either. `refusal` must stay valid for the life
+// of the process.
 void InstallStopRefusal(const char* refusal);
 
 #endif  // PLATFORM_CONSOLE_H

@@ -6,11 +6,12 @@
 namespace platform {
 
 // An exclusive lock on a lock file (created when missing, never replaced or removed), held for
-// the life of the object. Other processes that take the same lock wait until it is let go.
-// Lock descriptors for callers that hold a lock across calls of their own: the same exclusive
-// lock on the lock file `lockFile`. LockFileBlocking waits for it; LockFileNow takes it only when
-// it is free, else gives -1 with `busy` set (`busy` clear: the lock file failed). -1 also when the
-// lock file cannot be opened. ReleaseFileLock lets a descriptor go (nothing for -1).
+// the life of the object: flock on Linux, LockFileEx on Windows. Other processes that take the same
+// lock wait until it is let go. Lock descriptors for callers that hold a lock across calls of their
+// own: the same exclusive lock on the lock file `lockFile`. LockFileBlocking waits for it;
+// LockFileNow takes it only when it is free, else gives -1 with `busy` set (`busy` clear: the lock
+// file failed). -1 also when the lock file cannot be opened. ReleaseFileLock lets a descriptor go
+// (nothing for -1).
 int LockFileBlocking(const std::filesystem::path& lockFile);
 int LockFileNow(const std::filesystem::path& lockFile, bool& busy);
 void ReleaseFileLock(int descriptor);

@@ -15,8 +15,9 @@ struct WindowsDirQuery {
   std::string error;  // why there is none
 };
 
-// The Windows directory of the emulated host: <station>/<windows_dir of the host profile>. A
-// Linux host without a station has none, nor has a station whose host profile is unreadable.
+// Linux edition: the Windows directory of the emulated host, <station>/<windows_dir of the host
+// profile>. A Linux host without a station has none, nor has a station whose host profile is
+// unreadable. Windows edition: GetWindowsDirectoryW, whatever a station says.
 WindowsDirQuery QueryWindowsDir(const HostEnvironment& env);
 
 struct OemInfList {

@@ -14,8 +14,9 @@ struct OsVersionQuery {
   std::string error;  // why it failed, when it is known
 };
 
-// The Windows version the host reports: the station's host profile when a station is in use,
-// else 10.0 (Linux stands in for a current Windows).
+// The Windows version the host reports. Linux edition: the station's host profile when a station
+// is in use, else 10.0 (Linux stands in for a current Windows). Windows edition: the system's own
+// answer (RtlGetVersion, else GetVersionExW), whatever a station says.
 OsVersionQuery QueryOsVersion(const HostEnvironment& env);
 
 struct Windows64Query {
@@ -23,8 +24,8 @@ struct Windows64Query {
   std::string error;  // set when the station's host profile is unreadable; is64 is then false
 };
 
-// Whether the host is a 64-bit Windows: the station's host profile, else true (our Linux build is
-// 64-bit only).
+// Whether the host is a 64-bit Windows. Linux edition: the station's host profile, else true (our
+// Linux build is 64-bit only). Windows edition: true for a 64-bit build, else IsWow64Process.
 Windows64Query QueryWindows64(const HostEnvironment& env);
 
 // Process-wide form for callers that only need the answer.

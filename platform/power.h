@@ -24,7 +24,8 @@ struct PowerQuery {
   std::string error;  // why the query failed, when it is known
 };
 
-// The station's host profile when a station is in use, else the Linux power-supply class.
+// Linux edition: the station's host profile when a station is in use, else the Linux power-supply
+// class. Windows edition: GetSystemPowerStatus, whatever a station says.
 PowerQuery QuerySystemPowerStatus(const HostEnvironment& env);
 
 PowerQuery PowerStatusFromProfile(const PowerProfile& profile);

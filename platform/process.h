@@ -27,19 +27,22 @@ struct ProgramResult {
 
 struct ProgramOptions {
   std::filesystem::path workingDir;  // empty: the caller's current directory
-  bool discardOutput = false;        // send the program's standard output to /dev/null
+  bool discardOutput = false;        // send the program's standard output to /dev/null (NUL)
   // Searched before PATH; unset: the folder of the running executable (OwnProgramDir()).
   std::optional<std::filesystem::path> ownDir;
 };
 
-// The folder of the running executable (from /proc/self/exe), so that programs installed beside
-// ours are found first.
+// The folder of the running executable (from /proc/self/exe; GetModuleFileNameW on Windows), so
+// that programs installed beside ours are found first.
 std::optional<std::filesystem::path> OwnProgramDir();
 
 // Starts `program` with `args` (argv[0] is `program` itself) and waits for it without a time
 // limit. The arguments reach the program exactly as given: no shell is involved. A name without
 // '/' is looked up in the own folder first, then in PATH; a path is taken as it is (a relative
-// one from the caller's current directory, also when `workingDir` is set).
+// one from the caller's current directory, also when `workingDir` is set). On Windows a name
+// without an extension also matches "<name>.exe", a path may use '\', the command line is quoted
+// so that the program's CommandLineToArgvW gives back `args` exactly, and an unhandled exception
+// (an exit code 0xC0000000 and up) counts as kSignalled, its code in exitCode.
 ProgramResult RunProgram(std::string_view program, const std::vector<std::string>& args,
                          const ProgramOptions& options = {});
 

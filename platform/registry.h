@@ -73,7 +73,9 @@ class RegistryStore {
                        std::string& name) const;
 
   // A string value; `bufferSize` is the caller's buffer in bytes, so a value of `bufferSize`
-  // bytes or more gives kMoreData. When the file sets a value twice, the last one counts.
+  // bytes or more gives kMoreData. When the file sets a value twice, the last one counts. The
+  // Windows registry holds UTF-16: there `bufferSize` counts UTF-16 units, and a value that is
+  // not a string (REG_SZ, REG_EXPAND_SZ) gives kWrongType.
   RegStatus ReadString(const RegKey& key, std::string_view name, std::size_t bufferSize,
                        std::string& value) const;
   // Sets a string value, creating it (and the key's section) when missing.
