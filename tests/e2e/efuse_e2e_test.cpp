@@ -56,10 +56,9 @@ class EfuseE2e : public ::testing::Test {
 
   Outcome Run(const std::vector<std::string>& arguments = {}) {
     const ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, WorkDir(), {}, station_.Path() / "console.txt");
+        RunProcess(Patch64Program(), arguments, WorkDir(), {}, station_.Path() / "console.txt");
     ExpectNoEfuseViolations(WorkDir() / "sim");
-    std::ifstream log(WorkDir() / "patch.log", std::ios::binary);
-    return {run.exitCode, run.output, std::string(std::istreambuf_iterator<char>(log), {})};
+    return {run.exitCode, run.output, ReadPatch64Text(WorkDir() / "patch.log")};
   }
 
   std::vector<uint8_t> Fuses() const {
