@@ -29,6 +29,13 @@ const char* const kCfg =
     "MDISWAP = 01\n"
     "VERSION_INFO = 1.019\n";
 
+// The adapter job's part of a log: before it stand the host's facts and the program's name,
+// which differ between the editions.
+std::string JobPart(const std::string& log) {
+  const size_t job = log.find("*** NicNumber = ");
+  return job == std::string::npos ? log : log.substr(job);
+}
+
 // What one edition left behind.
 struct Result {
   int exitCode = -1;
@@ -83,7 +90,7 @@ TEST_P(TwinStations, BothEditionsBurnTheSameEfuseImage) {
   EXPECT_EQ(linux.exitCode, 0) << linux.log;
   EXPECT_EQ(windows.exitCode, linux.exitCode) << windows.log;
   EXPECT_TRUE(windows.fuses == linux.fuses) << "the eFuse images differ";
-  EXPECT_EQ(windows.log, linux.log);
+  EXPECT_EQ(JobPart(windows.log), JobPart(linux.log));
   EXPECT_EQ(windows.cfg, linux.cfg);
 }
 
