@@ -11,6 +11,15 @@
 extern "C" {
 #endif
 
+/* Calling convention of the operations. The 64-bit Windows and Linux ABIs have one each; the
+ * 32-bit Windows library uses the C convention (__cdecl: the caller removes the arguments) and
+ * exports undecorated names. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define KVLDIAG_CALL __cdecl
+#else
+#define KVLDIAG_CALL
+#endif
+
 #define KVL_MAX_DEVICES 128
 #define KVL_DEVICE_ENTRY_SIZE 1024
 #define KVL_DEVICE_PATH_CHARS 200
@@ -70,24 +79,25 @@ _Static_assert(sizeof(KvlRegRequest) == 4102, "register request is 4102 bytes");
 #endif
 
 /* Fills up to KVL_MAX_DEVICES entries and *count. */
-uint32_t API_GetIODeviceObject(KvlDeviceEntry* table, uint32_t* count);
+uint32_t KVLDIAG_CALL API_GetIODeviceObject(KvlDeviceEntry* table, uint32_t* count);
 /* Returns the handle, or KVL_INVALID_HANDLE on failure. */
-uint64_t API_Open(const uint16_t* devicePath);
-uint32_t API_GetAdapterInfo(KvlDeviceEntry* device);
-uint32_t API_EnableKVNDiag(KvlDeviceEntry* device);
-uint32_t API_DisableKVNDiag(KvlDeviceEntry* device);
-uint32_t API_Close(uint64_t handle);
-uint32_t API_ReadbcdDevice(KvlDeviceEntry* device, uint32_t* value);
-uint32_t API_ReadDriverVer(KvlDeviceEntry* device, uint32_t* value, uint32_t osVersion);
+uint64_t KVLDIAG_CALL API_Open(const uint16_t* devicePath);
+uint32_t KVLDIAG_CALL API_GetAdapterInfo(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_EnableKVNDiag(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_DisableKVNDiag(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_Close(uint64_t handle);
+uint32_t KVLDIAG_CALL API_ReadbcdDevice(KvlDeviceEntry* device, uint32_t* value);
+uint32_t KVLDIAG_CALL API_ReadDriverVer(KvlDeviceEntry* device, uint32_t* value,
+                                        uint32_t osVersion);
 /* Return value is the transfer status; read data lands in request->Data. */
-uint32_t API_DirectReadRegister(KvlDeviceEntry* device, KvlRegRequest* request);
-uint32_t API_DirectWriteRegister(KvlDeviceEntry* device, KvlRegRequest* request);
-uint32_t API_IsLink(KvlDeviceEntry* device);
-uint32_t API_Usb_EnterPGMode(KvlDeviceEntry* device);
-uint32_t API_Usb_LeavePGMode(KvlDeviceEntry* device);
-uint32_t API_PHYAccessStart(KvlDeviceEntry* device);
-uint32_t API_PHYAccessEnd(KvlDeviceEntry* device);
-uint32_t API_UsbExtDbgFlag(KvlDeviceEntry* device, uint32_t flag);
+uint32_t KVLDIAG_CALL API_DirectReadRegister(KvlDeviceEntry* device, KvlRegRequest* request);
+uint32_t KVLDIAG_CALL API_DirectWriteRegister(KvlDeviceEntry* device, KvlRegRequest* request);
+uint32_t KVLDIAG_CALL API_IsLink(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_Usb_EnterPGMode(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_Usb_LeavePGMode(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_PHYAccessStart(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_PHYAccessEnd(KvlDeviceEntry* device);
+uint32_t KVLDIAG_CALL API_UsbExtDbgFlag(KvlDeviceEntry* device, uint32_t flag);
 
 #ifdef __cplusplus
 }

@@ -33,10 +33,17 @@ void ConsoleOut(const Message& message, uint16_t color) {
 
 void LogOut(FILE* file, const Message& message) {
   // Held across write and flush so that no other thread's text gets between them.
+#if defined(_WIN32)
+  _lock_file(file);  // recursive: the locking calls inside take it again
+  std::fwrite(message.text, 1, message.length, file);
+  std::fflush(file);
+  _unlock_file(file);
+#else
   flockfile(file);
   fwrite_unlocked(message.text, 1, message.length, file);
   fflush_unlocked(file);
   funlockfile(file);
+#endif
 }
 
 void ConsoleV(const IoRequest* context, uint32_t level, uint16_t color, const char* tag,

@@ -15,7 +15,12 @@
 #include "patch/run/io_request.h"
 #include "platform/console.h"
 
+#if defined(__MINGW32__)
+// mingw-w64 formats with its own C99 printf (__USE_MINGW_ANSI_STDIO), not the system's.
+#define KV_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#else
 #define KV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
 
 // Room for one formatted message, terminating zero included.
 inline constexpr size_t kMessageChars = 512;

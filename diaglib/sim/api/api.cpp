@@ -42,7 +42,7 @@ void MarkPrivate(KvlDeviceEntry& entry, uint32_t index) {
 
 extern "C" {
 
-uint32_t API_GetIODeviceObject(KvlDeviceEntry* table, uint32_t* count) {
+uint32_t KVLDIAG_CALL API_GetIODeviceObject(KvlDeviceEntry* table, uint32_t* count) {
   if (table == nullptr || count == nullptr) {
     return 0;
   }
@@ -65,77 +65,78 @@ uint32_t API_GetIODeviceObject(KvlDeviceEntry* table, uint32_t* count) {
   return 1;
 }
 
-uint64_t API_Open(const uint16_t* devicePath) {
+uint64_t KVLDIAG_CALL API_Open(const uint16_t* devicePath) {
   std::shared_ptr<Station> station = kvsim::CurrentStation();
   return station != nullptr ? station->OpenHandle(devicePath) : KVL_INVALID_HANDLE;
 }
 
-uint32_t API_GetAdapterInfo(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_GetAdapterInfo(KvlDeviceEntry* device) {
   return OnAdapter(device, [device](EmulatedAdapter& a) { return a.DescribeInfo(*device); });
 }
 
-uint32_t API_EnableKVNDiag(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_EnableKVNDiag(KvlDeviceEntry* device) {
   return OnAdapter(device, [](EmulatedAdapter& a) { return a.SetDiagnosticMode(true); });
 }
 
-uint32_t API_DisableKVNDiag(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_DisableKVNDiag(KvlDeviceEntry* device) {
   return OnAdapter(device, [](EmulatedAdapter& a) { return a.SetDiagnosticMode(false); });
 }
 
-uint32_t API_Close(uint64_t handle) {
+uint32_t KVLDIAG_CALL API_Close(uint64_t handle) {
   std::shared_ptr<Station> station = kvsim::CurrentStation();
   return station != nullptr && station->CloseHandle(handle) ? 1 : 0;
 }
 
-uint32_t API_ReadbcdDevice(KvlDeviceEntry* device, uint32_t* value) {
+uint32_t KVLDIAG_CALL API_ReadbcdDevice(KvlDeviceEntry* device, uint32_t* value) {
   if (value == nullptr) {
     return 0;
   }
   return OnAdapter(device, [value](EmulatedAdapter& a) { return a.ReadBcdDevice(value); });
 }
 
-uint32_t API_ReadDriverVer(KvlDeviceEntry* device, uint32_t* value, uint32_t /*osVersion*/) {
+uint32_t KVLDIAG_CALL API_ReadDriverVer(KvlDeviceEntry* device, uint32_t* value,
+                                        uint32_t /*osVersion*/) {
   if (value == nullptr) {
     return 0;
   }
   return OnAdapter(device, [value](EmulatedAdapter& a) { return a.ReadDriverVersion(value); });
 }
 
-uint32_t API_DirectReadRegister(KvlDeviceEntry* device, KvlRegRequest* request) {
+uint32_t KVLDIAG_CALL API_DirectReadRegister(KvlDeviceEntry* device, KvlRegRequest* request) {
   if (request == nullptr) {
     return 0;
   }
   return OnAdapter(device, [request](EmulatedAdapter& a) { return a.Read(*request); });
 }
 
-uint32_t API_DirectWriteRegister(KvlDeviceEntry* device, KvlRegRequest* request) {
+uint32_t KVLDIAG_CALL API_DirectWriteRegister(KvlDeviceEntry* device, KvlRegRequest* request) {
   if (request == nullptr) {
     return 0;
   }
   return OnAdapter(device, [request](EmulatedAdapter& a) { return a.Write(*request); });
 }
 
-uint32_t API_IsLink(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_IsLink(KvlDeviceEntry* device) {
   return OnAdapter(device, [](EmulatedAdapter& a) { return a.LinkUp(); });
 }
 
-uint32_t API_Usb_EnterPGMode(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_Usb_EnterPGMode(KvlDeviceEntry* device) {
   return OnAdapter(device, [](EmulatedAdapter& a) { return a.SetProgrammingMode(true); });
 }
 
-uint32_t API_Usb_LeavePGMode(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_Usb_LeavePGMode(KvlDeviceEntry* device) {
   return OnAdapter(device, [](EmulatedAdapter& a) { return a.SetProgrammingMode(false); });
 }
 
-uint32_t API_PHYAccessStart(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_PHYAccessStart(KvlDeviceEntry* device) {
   return OnAdapter(device, [](EmulatedAdapter& a) { return a.SetPhyAccess(true); });
 }
 
-uint32_t API_PHYAccessEnd(KvlDeviceEntry* device) {
+uint32_t KVLDIAG_CALL API_PHYAccessEnd(KvlDeviceEntry* device) {
   return OnAdapter(device, [](EmulatedAdapter& a) { return a.SetPhyAccess(false); });
 }
 
-uint32_t API_UsbExtDbgFlag(KvlDeviceEntry* device, uint32_t flag) {
+uint32_t KVLDIAG_CALL API_UsbExtDbgFlag(KvlDeviceEntry* device, uint32_t flag) {
   return OnAdapter(device, [flag](EmulatedAdapter& a) { return a.ExtDebugFlag(flag); });
 }
 

@@ -26,8 +26,23 @@ bool StationNamed() {
   return env != nullptr && *env != '\0';
 }
 
+// On Windows our library takes the vendor's name and place: a tree holding it must never pass
+// for a real station, so the first use says what it is.
+void SayEmulationOnce([[maybe_unused]] const std::string& dir) {
+#if defined(_WIN32)
+  static std::once_flag said;
+  std::call_once(said, [&dir] {
+    std::fprintf(stderr,
+                 "KvlDirectDiagLib64.dll: emulated adapters of the station in %s, not the "
+                 "vendor's library: nothing here reaches a real adapter\n",
+                 dir.c_str());
+  });
+#endif
+}
+
 std::shared_ptr<Station> LoadFromDisk() {
   const std::string dir = StationDirectory();
+  SayEmulationOnce(dir);
   std::error_code ec;
   std::string error;
   // A named station is never made up: a mistyped $KVL_SIM would otherwise give a fresh station

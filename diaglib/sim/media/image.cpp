@@ -1,37 +1,8 @@
 #include "diaglib/sim/media/image.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "diaglib/sim/media/host_files.h"
 
 namespace kvsim {
-namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string SystemError(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-}  // namespace
 
 Image::Image(Image&& other) noexcept {
   *this = std::move(other);
@@ -58,7 +29,7 @@ Image::~Image() {
 
 void Image::Release() {
   if (mapped_ && data_ != nullptr) {
-    ::munmap(data_, size_);
+    UnmapSharedFile(data_, size_);
   }
   data_ = nullptr;
   size_ = 0;
@@ -75,61 +46,18 @@ Image Image::InMemory(std::vector<uint8_t> content) {
 }
 
 Image Image::MapFile(const std::string& path, size_t size, std::string* error) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-  if (fd.get() < 0) {
-    *error = SystemError("cannot open the image");
-    return {};
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    *error = SystemError("cannot read the image's size");
-    return {};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "not a regular file";
-    return {};
-  }
-  if (static_cast<size_t>(st.st_size) != size) {
-    *error = "the image holds " + std::to_string(st.st_size) + " bytes, the chip needs " +
-             std::to_string(size);
-    return {};
-  }
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
-  if (data == MAP_FAILED) {
-    *error = SystemError("cannot map the image");
-    return {};
-  }
   Image image;
-  image.data_ = static_cast<uint8_t*>(data);
-  image.size_ = size;
-  image.mapped_ = true;
+  image.data_ = MapSharedFile(path, size, error);
+  if (image.data_ != nullptr) {
+    image.size_ = size;
+    image.mapped_ = true;
+  }
   return image;
 }
 
 bool Image::WriteFile(const std::string& path, std::span<const uint8_t> content,
                       std::string* error) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) {
-    *error = SystemError("cannot create the image");
-    return false;
-  }
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      *error = SystemError("cannot write the image");
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) {
-    *error = SystemError("cannot sync the image");
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, content, error);
 }
 
 }  // namespace kvsim

@@ -1,14 +1,10 @@
 #include "diaglib/sim/station/restart_counter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "diaglib/sim/media/host_files.h"
 
 namespace kvsim {
 namespace {
@@ -17,26 +13,6 @@ constexpr size_t kCounterBytes = sizeof(uint64_t);
 
 // A lock-free 64-bit atomic works on memory shared between processes.
 static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
-
-// Makes `path` hold at least the counter's bytes. Processes racing here only ever extend an
-// empty file with zeros, which leaves a count already raised untouched.
-bool EnsureCounterFile(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = path + ": cannot open the restart counter: " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && static_cast<size_t>(st.st_size) < kCounterBytes) {
-    ok = ::ftruncate(fd, kCounterBytes) == 0;
-  }
-  if (!ok) {
-    *error = path + ": cannot size the restart counter: " + std::strerror(errno);
-  }
-  ::close(fd);
-  return ok;
-}
 
 }  // namespace
 
@@ -54,7 +30,10 @@ RestartCounter RestartCounter::InMemory() {
 
 RestartCounter RestartCounter::MapFile(const std::string& path, std::string* error) {
   RestartCounter counter;
-  if (!EnsureCounterFile(path, error)) {
+  // Processes racing here only ever extend an empty file with zeros, which leaves a count
+  // already raised untouched.
+  if (!EnsureFileSize(path, kCounterBytes, error)) {
+    *error = path + ": restart counter: " + *error;
     return counter;
   }
   counter.image_ = Image::MapFile(path, kCounterBytes, error);

@@ -1,18 +1,14 @@
 #include "diaglib/sim/station/station_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/media/factory_content.h"
+#include "diaglib/sim/media/host_files.h"
 #include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/station_json.h"
 
@@ -25,8 +21,7 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 std::string UniqueSuffix() {
-  std::random_device random;
-  return ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+  return UniqueFileSuffix();
 }
 
 bool MakeDirectories(const std::string& dir, std::string* error) {
@@ -97,25 +92,10 @@ bool PopulateStation(const std::string& dir, const StationSetup& setup, std::str
   return true;
 }
 
-// An exclusive flock on <dir>/station.lock for the object's life.
-class StationLock {
+// An exclusive lock on <dir>/station.lock for the object's life.
+class StationLock : public ExclusiveFileLock {
  public:
-  explicit StationLock(const std::string& dir)
-      : fd_(::open(Join(dir, "station.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
-  }
-  StationLock(const StationLock&) = delete;
-  StationLock& operator=(const StationLock&) = delete;
-  ~StationLock() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  bool locked() const { return locked_; }
-
- private:
-  int fd_;
-  bool locked_ = false;
+  explicit StationLock(const std::string& dir) : ExclusiveFileLock(Join(dir, "station.lock")) {}
 };
 
 }  // namespace
@@ -152,12 +132,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
   const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
   if (!Image::WriteFile(temporary, std::span(bytes, content.size()), error)) {
     *error = path + ": " + *error;
-    ::unlink(temporary.c_str());
+    RemoveFileQuietly(temporary);
     return false;
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = path + ": cannot replace the file: " + std::strerror(errno);
-    ::unlink(temporary.c_str());
+  bool exists = false;
+  if (!MoveIntoPlace(temporary, path, &exists, error)) {
+    *error = path + ": cannot replace the file: " + *error;
+    RemoveFileQuietly(temporary);
     return false;
   }
   return true;
@@ -179,11 +160,10 @@ bool CreateStation(const std::string& dir, const StationSetup& setup, std::strin
   }
   const std::string temporary = target.string() + UniqueSuffix();
   bool ok = MakeDirectories(temporary, error) && PopulateStation(temporary, setup, error);
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    *error = dir + (errno == EEXIST || errno == ENOTEMPTY
-                        ? std::string(": already exists")
-                        : ": cannot move the new station into place: " +
-                              std::string(std::strerror(errno)));
+  bool exists = false;
+  if (ok && !MoveIntoPlace(temporary, target.string(), &exists, error)) {
+    *error = dir + (exists ? std::string(": already exists")
+                           : ": cannot move the new station into place: " + *error);
     ok = false;
   }
   if (!ok) {
@@ -212,7 +192,7 @@ bool ReplaceStationDesc(const std::string& dir, const StationDesc& station, std:
   }
   StationLock lock(dir);
   if (!lock.locked()) {
-    *error = Join(dir, "station.lock") + ": cannot lock the station: " + std::strerror(errno);
+    *error = Join(dir, "station.lock") + ": cannot lock the station: " + lock.error();
     return false;
   }
   return WriteFileAtomically(StationFilePath(dir), StationToText(station), error);

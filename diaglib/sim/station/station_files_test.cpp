@@ -268,8 +268,8 @@ TEST(StationJson, EveryFaultKindSurvivesTheStationFile) {
         "efuse-busy,cmd=read", "efuse-unburnable,pos=0010-0013,bits=0F",
         "busy,space=usb,addr=CFFE-CFFE", "eeprom-busy,cmd=read",
         "eeprom-wrong,word=10-11,count=3,bits=0100", "eeprom-lost,word=05-05,count=ever",
-        "flash-program,page=0010-0013,at=2,count=ever",
-        "flash-busy,at=3", "flash-status-lost,at=1,count=2", "flash-protected"}) {
+        "flash-program,page=0010-0013,at=2,count=ever", "flash-busy,at=3",
+        "flash-status-lost,at=1,count=2", "flash-protected"}) {
     FaultDesc fault;
     std::string error;
     ASSERT_TRUE(ParseFaultSpec(spec, &fault, &error)) << error;
