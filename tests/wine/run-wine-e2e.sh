@@ -20,7 +20,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 tests="$linux_build/tests/e2e_tests"
 programs="$windows_build/bin"
-for file in "$wine" "$wineserver" "$tests" "$programs/patch64.exe" \
+for file in "$wine" "$wineserver" "$tests" "$linux_build/bin/kvsim" "$programs/patch64.exe" \
   "$programs/KvlDirectDiagLib64.dll" "$programs/devcon64.exe" /usr/bin/genisoimage; do
   if [ ! -e "$file" ]; then
     echo "$0: $file is missing" >&2
@@ -37,17 +37,30 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX"
   "$wine" wineboot -i
 fi
-# Wine starts Linux programs by path: Debian's genisoimage is the tool's mkisofs, found on the
-# Windows search path (WINEPATH comes before the prefix's own PATH).
+# The tool's mkisofs: Wine starts Debian's genisoimage by path but cannot wait for it, so a
+# small Windows program on the Windows search path (WINEPATH comes before the prefix's own PATH)
+# runs it and waits for its exit status.
 tools="$windows_build/wine-tools"
+shim_source="$(dirname "$(realpath "$0")")/mkisofs_shim.cpp"
 mkdir -p "$tools"
-for name in mkisofs mkisofs.exe; do
-  ln -sfn /usr/bin/genisoimage "$tools/$name"
-done
+if [ -L "$tools/mkisofs.exe" ] || [ ! "$tools/mkisofs.exe" -nt "$shim_source" ]; then
+  rm -f "$tools/mkisofs.exe"
+  x86_64-w64-mingw32-g++-posix -std=c++20 -municode -O2 -Wall -Wextra -Wpedantic -Werror -static \
+    -o "$tools/mkisofs.exe" "$shim_source"
+fi
 export WINEPATH="$tools"
 
 "$wineserver" -p
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
+facts=$(mktemp -d)
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$facts"' EXIT
+
+# The host facts of kvsim's default station, set up for real in the prefix: Windows 10, the
+# network class key with the default adapter's instance, and its driver package among the
+# OEM INF files.
+"$linux_build/bin/kvsim" init "$facts/station" >/dev/null
+"$wine" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null
+"$wine" regedit /S "$facts/station/registry.reg"
+cp "$facts/station/windows/INF/"*.inf "$WINEPREFIX/drive_c/windows/inf/"
 
 # The scenarios that run the Windows edition; the same tests run the Linux edition in the
 # default stage.
