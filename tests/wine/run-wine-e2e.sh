@@ -73,6 +73,7 @@ scenarios=(
   'FlashImageE2e.AllAdaptersAreWrittenInParallel'
   'Runs/ExitCodes.*'
   'Jobs/TwinStations.*'
+  'WineHost.*'
 )
 filter=$(IFS=:; echo "${scenarios[*]}")
 
