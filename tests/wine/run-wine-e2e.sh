@@ -59,6 +59,8 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$facts"' EXIT
 # OEM INF files.
 "$linux_build/bin/kvsim" init "$facts/station" >/dev/null
 "$wine" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null
+# A version the host tests set for patch64.exe alone does not outlive an interrupted run.
+"$wine" reg delete 'HKCU\Software\Wine\AppDefaults\patch64.exe' /f >/dev/null 2>&1 || true
 "$wine" regedit /S "$facts/station/registry.reg"
 cp "$facts/station/windows/INF/"*.inf "$WINEPREFIX/drive_c/windows/inf/"
 
