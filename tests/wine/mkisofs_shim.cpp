@@ -69,7 +69,7 @@ int wmain() {
   DeleteFileW(statusWindows.c_str());
   // The status file appears whole (renamed into place) once genisoimage has ended.
   std::wstring command = L"/bin/sh -c \"/usr/bin/genisoimage \\\"$@\\\"; echo $? > " + status +
-                         L".part && mv " + status + L".part " + status + L"\" mkisofs " +
+                         L".part && /bin/mv " + status + L".part " + status + L"\" mkisofs " +
                          ArgumentsOfThisProgram();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
