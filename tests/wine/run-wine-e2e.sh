@@ -50,7 +50,8 @@ if [ -L "$tools/mkisofs.exe" ] || [ ! "$tools/mkisofs.exe" -nt "$shim_source" ];
 fi
 export WINEPATH="$tools"
 
-"$wineserver" -p
+# A server that an interrupted run left behind serves this run as well.
+"$wineserver" -p || true
 facts=$(mktemp -d)
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$facts"' EXIT
 
