@@ -51,11 +51,10 @@ class AdapterRun : public ::testing::Test {
   }
 
   Outcome Run(const std::vector<std::string>& arguments) {
-    ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, WorkDir(),
+    ProcessOutcome run = RunProcess(Patch64Program(), arguments, WorkDir(),
                                     {"KVL_SIM=" + Station().string()}, root_.Path() / "out.txt");
     ExpectNoEfuseViolations(Station());
-    return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string()),
-            run.errors};
+    return {run.exitCode, run.output, ReadPatch64Text(WorkDir() / "patch.log"), run.errors};
   }
 
   std::string Registry() const { return ReadWholeFile((Station() / "registry.reg").string()); }

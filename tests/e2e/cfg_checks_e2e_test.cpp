@@ -63,7 +63,7 @@ class CfgChecks : public ::testing::Test {
   Outcome Run(Arguments arguments, const char* level = "10") {
     arguments.insert(arguments.end(), {"/#", "0", "/log", "/dbgmsg", level});
     const ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, Work(), {"KVL_SIM=" + Station().string()},
+        RunProcess(Patch64Program(), arguments, Work(), {"KVL_SIM=" + Station().string()},
                    root_.Path() / "out.txt");
     ExpectNoEfuseViolations(Station());
     return {run.exitCode, run.output};

@@ -103,10 +103,10 @@ class CfgPool : public ::testing::Test {
   Outcome Run(std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"/log", "/dbgmsg", "10"});
     const ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, Work(), {"KVL_SIM=" + Station().string()},
+        RunProcess(Patch64Program(), arguments, Work(), {"KVL_SIM=" + Station().string()},
                    root_.Path() / "out.txt");
     ExpectNoEfuseViolations(Station());
-    return {run.exitCode, run.output, ReadWholeFile((Work() / "patch.log").string())};
+    return {run.exitCode, run.output, ReadPatch64Text(Work() / "patch.log")};
   }
   Outcome WriteAll(const Medium& medium, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> arguments = medium.write;

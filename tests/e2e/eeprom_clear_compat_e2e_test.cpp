@@ -72,9 +72,9 @@ class EepromClearCompat : public ::testing::Test {
       arguments.push_back(a);
     }
     arguments.push_back(type);
-    ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, Work(),
+    ProcessOutcome run = RunProcess(Patch64Program(), arguments, Work(),
                                     {"KVL_SIM=" + Station().string()}, root_.Path() / "out.txt");
-    return {run.exitCode, run.output, ReadWholeFile((Work() / "patch.log").string())};
+    return {run.exitCode, run.output, ReadPatch64Text(Work() / "patch.log")};
   }
 
   Bytes ReadImage() const {
@@ -96,8 +96,9 @@ class EepromClearCompat : public ::testing::Test {
   }
   // The node ID in the chip's live address registers, as /rreg shows it.
   Bytes LiveNodeId() {
-    ProcessOutcome run = RunProcess(KV_PATCH64_PATH, {"/#", "0", "/rreg", "1", "C000", "6"}, Work(),
-                                    {"KVL_SIM=" + Station().string()}, root_.Path() / "rreg.txt");
+    ProcessOutcome run =
+        RunProcess(Patch64Program(), {"/#", "0", "/rreg", "1", "C000", "6"}, Work(),
+                   {"KVL_SIM=" + Station().string()}, root_.Path() / "rreg.txt");
     const size_t value = run.output.find("Value = \n");
     Bytes bytes;
     for (size_t at = run.output.find("0x", value);

@@ -69,10 +69,10 @@ class CrossMedia : public ::testing::Test {
       arguments.insert(arguments.end(), {"/dbgmsg", "10"});
     }
     const ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, Work(), {"KVL_SIM=" + Station().string()},
+        RunProcess(Patch64Program(), arguments, Work(), {"KVL_SIM=" + Station().string()},
                    root_.Path() / "out.txt");
     ExpectNoEfuseViolations(Station());
-    return {run.exitCode, run.output, ReadWholeFile((Work() / "patch.log").string())};
+    return {run.exitCode, run.output, ReadPatch64Text(Work() / "patch.log")};
   }
 
   void WriteFile(const std::string& name, const std::string& text) const {

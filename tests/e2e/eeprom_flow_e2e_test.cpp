@@ -61,9 +61,9 @@ class EepromFlow : public ::testing::Test {
 
   Outcome Run(const std::vector<std::string>& arguments, const std::string& logName = "") {
     ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, Work(), {"KVL_SIM=" + Station().string()},
+        RunProcess(Patch64Program(), arguments, Work(), {"KVL_SIM=" + Station().string()},
                    root_.Path() / ("out" + logName + ".txt"));
-    return {run.exitCode, run.output, ReadWholeFile((Work() / "patch.log").string())};
+    return {run.exitCode, run.output, ReadPatch64Text(Work() / "patch.log")};
   }
   Outcome Write(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> arguments{"/eeprom", "/w",   "/93c56",  "/#",
@@ -341,12 +341,14 @@ TEST_F(EepromFlow, TwoRunsSharingOneCfgProgramTwoNodeIds) {
   WriteCfg(kCfg);
   Outcome runs[2];
   std::thread second([&] {
-    ProcessOutcome run = RunProcess(KV_PATCH64_PATH, {"/eeprom", "/w", "/93c56", "/#", "1"}, Work(),
-                                    {"KVL_SIM=" + Station().string()}, root_.Path() / "out1.txt");
+    ProcessOutcome run =
+        RunProcess(Patch64Program(), {"/eeprom", "/w", "/93c56", "/#", "1"}, Work(),
+                   {"KVL_SIM=" + Station().string()}, root_.Path() / "out1.txt");
     runs[1].exitCode = run.exitCode;
   });
-  ProcessOutcome first = RunProcess(KV_PATCH64_PATH, {"/eeprom", "/w", "/93c56", "/#", "0"}, Work(),
-                                    {"KVL_SIM=" + Station().string()}, root_.Path() / "out0.txt");
+  ProcessOutcome first =
+      RunProcess(Patch64Program(), {"/eeprom", "/w", "/93c56", "/#", "0"}, Work(),
+                 {"KVL_SIM=" + Station().string()}, root_.Path() / "out0.txt");
   second.join();
   ASSERT_EQ(first.exitCode, 0) << first.output;
   ASSERT_EQ(runs[1].exitCode, 0);

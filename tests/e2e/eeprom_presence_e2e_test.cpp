@@ -39,9 +39,9 @@ class EepromPresence : public ::testing::Test {
 
   Outcome Run(const std::vector<std::string>& arguments) {
     const std::filesystem::path work = root_.Path() / "x64";
-    ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, work,
+    ProcessOutcome run = RunProcess(Patch64Program(), arguments, work,
                                     {"KVL_SIM=" + Station().string()}, root_.Path() / "out.txt");
-    return {run.exitCode, run.output, ReadWholeFile((work / "patch.log").string())};
+    return {run.exitCode, run.output, ReadPatch64Text(work / "patch.log")};
   }
 
   // A different byte everywhere, written into the part's image as a test may between runs.

@@ -59,11 +59,10 @@ class EfuseCfgE2e : public ::testing::TestWithParam<ChipCase> {
   Outcome Run(std::vector<std::string> arguments, const std::string& station = "sim") {
     arguments.insert(arguments.end(), {"/efuse", "/#", "0", "/log", "/dbgmsg", "30"});
     const ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, WorkDir(),
+        RunProcess(Patch64Program(), arguments, WorkDir(),
                    {"KVL_SIM=" + (WorkDir() / station).string()}, station_.Path() / "console.txt");
     ExpectNoEfuseViolations(WorkDir() / station);
-    std::ifstream log(WorkDir() / "patch.log", std::ios::binary);
-    return {run.exitCode, run.output, std::string(std::istreambuf_iterator<char>(log), {})};
+    return {run.exitCode, run.output, ReadPatch64Text(WorkDir() / "patch.log")};
   }
 
   void WriteFile(const std::string& name, const std::string& text) const {

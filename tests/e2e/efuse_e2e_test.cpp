@@ -56,10 +56,9 @@ class EfuseE2e : public ::testing::Test {
 
   Outcome Run(const std::vector<std::string>& arguments = {}) {
     const ProcessOutcome run =
-        RunProcess(KV_PATCH64_PATH, arguments, WorkDir(), {}, station_.Path() / "console.txt");
+        RunProcess(Patch64Program(), arguments, WorkDir(), {}, station_.Path() / "console.txt");
     ExpectNoEfuseViolations(WorkDir() / "sim");
-    std::ifstream log(WorkDir() / "patch.log", std::ios::binary);
-    return {run.exitCode, run.output, std::string(std::istreambuf_iterator<char>(log), {})};
+    return {run.exitCode, run.output, ReadPatch64Text(WorkDir() / "patch.log")};
   }
 
   std::vector<uint8_t> Fuses() const {
@@ -73,9 +72,13 @@ class EfuseE2e : public ::testing::Test {
         .write(reinterpret_cast<const char*>(fuses.data()), static_cast<long>(fuses.size()));
   }
 
+  // Bytes at..at+n-1 of `v`, as many as it holds: a run that left no image fails the
+  // comparisons instead of ending the test program.
   static std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t at, size_t n) {
-    return std::vector<uint8_t>(v.begin() + static_cast<long>(at),
-                                v.begin() + static_cast<long>(at + n));
+    const size_t from = std::min(at, v.size());
+    const size_t to = std::min(at + n, v.size());
+    return std::vector<uint8_t>(v.begin() + static_cast<long>(from),
+                                v.begin() + static_cast<long>(to));
   }
   static bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -96,6 +99,7 @@ TEST_F(EfuseE2e, BuiltInJobPatchesTheDefaultStationOnce) {
   EXPECT_TRUE(EndsWith(first.log, "Patch OK!!!\n\n#00 Result = 0x00" + kRecordEnd)) << first.log;
 
   const std::vector<uint8_t> fuses = Fuses();
+  ASSERT_GT(fuses.size(), kFirstCountByte) << "no eFuse image in the default station";
   EXPECT_EQ(Slice(fuses, 0, 4), kSuspendPhyRecord);
   EXPECT_EQ(Slice(fuses, 4, kU2Sequence.size()), kU2Sequence) << "in one piece";
   EXPECT_EQ(Slice(fuses, 34, kVersionRecord.size()), kVersionRecord);

@@ -55,9 +55,9 @@ TEST_P(ExitCodes, ScriptsCanTrustTheExitCode) {
     Kvsim({"fault", Station().string(), "0", c.fault});
   }
   const ProcessOutcome run =
-      RunProcess(KV_PATCH64_PATH, c.arguments, WorkDir(), {"KVL_SIM=" + Station().string()},
+      RunProcess(Patch64Program(), c.arguments, WorkDir(), {"KVL_SIM=" + Station().string()},
                  root_.Path() / "out.txt");
-  const std::string log = ReadWholeFile((WorkDir() / "patch.log").string());
+  const std::string log = ReadPatch64Text(WorkDir() / "patch.log");
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   const std::string record = std::string(c.record) + kRecordEnd;
   EXPECT_TRUE(log.size() >= record.size() &&

@@ -50,9 +50,9 @@ class FlashE2e : public ::testing::Test {
 
   Outcome Run(const std::vector<std::string>& arguments,
               const std::vector<std::string>& environment = {}) {
-    const ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, WorkDir(), environment,
+    const ProcessOutcome run = RunProcess(Patch64Program(), arguments, WorkDir(), environment,
                                           station_.Path() / "console.txt");
-    return {run.exitCode, run.output, ReadWholeFile((WorkDir() / "patch.log").string())};
+    return {run.exitCode, run.output, ReadPatch64Text(WorkDir() / "patch.log")};
   }
 
   // A driver package folder `name` in the working directory with a few files.
@@ -272,6 +272,15 @@ TEST_F(FlashImageE2e, AllAdaptersAreWrittenInParallel) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(FlashBin(i) == ExpectedFlash(iso, kW25q16Bytes)) << i;
   }
+
+  const Outcome verify = Run({"/flash", "/verify", "pkg.iso", "/all", "/log"});
+  EXPECT_EQ(verify.exitCode, 0) << verify.console;
+  EXPECT_TRUE(verify.log.ends_with(Record({0, 0, 0, 0}))) << verify.log;
+  // One changed byte fails that adapter's verification alone.
+  SetFlashByte(2, 4096 + iso.size() / 2, static_cast<char>(~iso[iso.size() / 2]));
+  const Outcome changed = Run({"/flash", "/verify", "pkg.iso", "/all", "/log"});
+  EXPECT_EQ(changed.exitCode, 40) << changed.console;
+  EXPECT_TRUE(changed.log.ends_with(Record({0, 0, 40, 0}))) << changed.log;
 }
 
 // Jobs running in parallel build a missing image once, one after the other: every adapter gets

@@ -1,21 +1,15 @@
 // The adapter job as an operator runs it: patch64 in <station>/x64 on an emulated station made
 // with kvsim in its sim folder, with the device console tool beside it.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/efuse_audit_check.h"
+#include "tests/support/process_run.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,34 +20,6 @@ struct Outcome {
   std::string console;
   std::string log;
 };
-
-// Runs `program` with `arguments` in `directory`, standard output into `output`.
-int Spawn(const char* program, const std::vector<std::string>& arguments,
-          const std::filesystem::path& directory, const std::string& output) {
-  std::vector<std::string> storage{program};
-  storage.insert(storage.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& entry : storage) {
-    argv.push_back(entry.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0) << program;
-  if (spawned != 0) {
-    return -1;
-  }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << program << " ended by signal";
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class JobE2e : public ::testing::Test {
  protected:
@@ -68,18 +34,16 @@ class JobE2e : public ::testing::Test {
       arguments.push_back("--adapter");
       arguments.push_back(spec);
     }
-    ASSERT_EQ(Spawn(KV_KVSIM_PATH, arguments, WorkDir(), (station_.Path() / "kvsim.txt").string()),
-              0);
+    ASSERT_EQ(
+        RunProcess(KV_KVSIM_PATH, arguments, WorkDir(), {}, station_.Path() / "kvsim.txt").exitCode,
+        0);
   }
 
   Outcome Run(const std::vector<std::string>& arguments) {
-    const std::string consolePath = (station_.Path() / "console.txt").string();
-    Outcome outcome;
-    outcome.exitCode = Spawn(KV_PATCH64_PATH, arguments, WorkDir(), consolePath);
+    const ProcessOutcome run =
+        RunProcess(Patch64Program(), arguments, WorkDir(), {}, station_.Path() / "console.txt");
     ExpectNoEfuseViolations(WorkDir() / "sim");
-    outcome.console = ReadWholeFile(consolePath);
-    outcome.log = ReadWholeFile((WorkDir() / "patch.log").string());
-    return outcome;
+    return {run.exitCode, run.output, ReadPatch64Text(WorkDir() / "patch.log")};
   }
 
   // The restarts the device console tool made of adapter `n`.

@@ -1,20 +1,15 @@
 // patch64 as the launcher and the operator run it: a process in <station>/x64 that reads
 // ..\KvPGtoolUI.cfg and leaves patch.log behind.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/efuse_audit_check.h"
+#include "tests/support/process_run.h"
 #include "tests/support/source_path.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,36 +30,10 @@ class Patch64 : public ::testing::Test {
 
   // Runs patch64 with `arguments` in the station's x64 directory.
   Outcome Run(const std::vector<std::string>& arguments) {
-    std::string consolePath = (station_.Path() / "console.txt").string();
-    std::vector<std::string> storage{KV_PATCH64_PATH};
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& entry : storage) {
-      argv.push_back(entry.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, WorkDir().c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consolePath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Outcome outcome;
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, KV_PATCH64_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0) {
-      return outcome;
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "patch64 ended by signal " << WTERMSIG(status);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ProcessOutcome run =
+        RunProcess(Patch64Program(), arguments, WorkDir(), {}, station_.Path() / "console.txt");
     ExpectNoEfuseViolations(WorkDir() / "sim");
-    outcome.console = ReadWholeFile(consolePath);
-    outcome.log = ReadWholeFile((WorkDir() / "patch.log").string());
-    return outcome;
+    return {run.exitCode, run.output, ReadPatch64Text(WorkDir() / "patch.log")};
   }
 
   static bool EndsWith(const std::string& text, const std::string& tail) {

@@ -46,7 +46,7 @@ class VidPid : public ::testing::TestWithParam<Case> {
     std::vector<std::string> arguments = GetParam().medium.arguments;
     arguments.insert(arguments.end(), {"/#", "0", "/dbgmsg", "10", "/vidpid"});
     arguments.insert(arguments.end(), values.begin(), values.end());
-    return RunProcess(KV_PATCH64_PATH, arguments, Work(), {"KVL_SIM=" + Station().string()},
+    return RunProcess(Patch64Program(), arguments, Work(), {"KVL_SIM=" + Station().string()},
                       root_.Path() / "out.txt");
   }
 
@@ -138,7 +138,7 @@ TEST(VidPidMailbox, MergedBlockHoldsBothValues) {
                static_cast<std::streamsize>(content.size()));
     std::vector<std::string> arguments = p.arguments;
     arguments.insert(arguments.end(), {"/#", "0", "/dbgmsg", "10", "/vidpid", "3A7E", "1234"});
-    const ProcessOutcome run = RunProcess(KV_PATCH64_PATH, arguments, root.Path() / "x64",
+    const ProcessOutcome run = RunProcess(Patch64Program(), arguments, root.Path() / "x64",
                                           {"KVL_SIM=" + station.string()}, root.Path() / "out.txt");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(" Same VID/PID exist!!!\n"), std::string::npos) << run.output;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/program.h"
 #include "tests/support/stdout_capture.h"
 
 extern char** environ;
@@ -28,12 +29,12 @@ struct ProcessOutcome {
 // Runs `program` with `arguments` (after the program name) in `workDir`; `environment` entries
 // ("NAME=value") come on top of the test's own environment. Standard output goes through
 // `outputFile`, standard error through `outputFile` with ".err" added; both are overwritten.
-inline ProcessOutcome RunProcess(const std::string& program,
-                                 const std::vector<std::string>& arguments,
+// The outcome holds both streams with LF line ends, whichever edition wrote them.
+inline ProcessOutcome RunProcess(const Program& program, const std::vector<std::string>& arguments,
                                  const std::filesystem::path& workDir,
                                  const std::vector<std::string>& environment,
                                  const std::filesystem::path& outputFile) {
-  std::vector<std::string> storage{program};
+  std::vector<std::string> storage(program.command);
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& entry : storage) {
@@ -73,23 +74,24 @@ inline ProcessOutcome RunProcess(const std::string& program,
   ProcessOutcome outcome;
   pid_t child = 0;
   const int spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn(&child, storage.front().c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0) << program;
+  const std::string& name = program.command.back();
+  EXPECT_EQ(spawned, 0) << name;
   if (spawned != 0) {
     return outcome;
   }
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << program << " ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status)) << name << " ended by signal " << WTERMSIG(status);
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.output = ReadWholeFile(outputFile.string());
-  outcome.errors = ReadWholeFile(errorFile);
+  outcome.output = AsWritten(program, ReadWholeFile(outputFile.string()));
+  outcome.errors = AsWritten(program, ReadWholeFile(errorFile));
   // Under the ASan+UBSan preset GCC's UBSan runtime writes its reports to standard error (it
   // ignores log_path beside ASan) and exits with 1: a child's report fails the test even where
   // the test expected the child to fail.
   EXPECT_EQ(outcome.errors.find(": runtime error: "), std::string::npos)
-      << program << " reported undefined behaviour:\n"
+      << name << " reported undefined behaviour:\n"
       << outcome.errors;
   return outcome;
 }
