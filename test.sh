@@ -78,16 +78,23 @@ default_stage() {
   ctest --preset default
 }
 
-# Wine keeps its own prefix in the build folder; the first start creates it (about 10 s).
+# The x86 programs are built first: their header checks run here, and the x64 build packs them
+# into the release ZIP. Wine keeps its own prefix in build-win64; the first start makes it.
+# The e2e scenarios are the default stage's e2e tests driving patch64.exe.
 windows_stage() {
-  say "Windows edition, x64: cross build, then its tests under Wine"
-  build windows-x64
-  export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-  ctest --preset windows-x64
   say "Windows edition, x86: cross build, checked by the programs' headers (never run here)"
   build windows-x86
   ctest --preset windows-x86
+  say "Windows edition, x64: cross build; platform and tool tests, header checks, release ZIP"
+  build windows-x64
+  export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  [ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  # One Wine server for every test program, stopped when the stage ends.
+  /usr/lib/wine/wineserver64 -p
+  trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
+  ctest --preset windows-x64
+  say "Windows edition, x64: the end-to-end scenarios under Wine"
+  tests/wine/run-wine-e2e.sh build build-win64
 }
 
 ./scripts/install-deps.sh
