@@ -4,22 +4,22 @@
 # The whole emulator, for readers that talk to the adapter while they read.
 file(GLOB_RECURSE KV_EMULATOR_SOURCES RELATIVE ${KV_ROOT} CONFIGURE_DEPENDS
      ${KV_ROOT}/diaglib/sim/*.cpp)
-list(FILTER KV_EMULATOR_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+list(FILTER KV_EMULATOR_SOURCES EXCLUDE REGEX "_test\\.cpp$|_windows\\.cpp$")
 kv_fuzz_target(options_fuzz SOURCES
   patch/run/options.cpp patch/run/option_argument_handlers.cpp patch/run/option_checks.cpp
   patch/run/option_cursor.cpp patch/run/option_handlers.cpp patch/run/option_table.cpp
   patch/run/brand.cpp patch/run/hex.cpp patch/run/io_request.cpp patch/run/print.cpp
-  platform/console.cpp)
+  platform/console.cpp platform/console_posix.cpp)
 kv_fuzz_target(ui_config_fuzz SOURCES
-  patch/run/ui_config.cpp patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp
+  patch/run/ui_config.cpp patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp platform/console_posix.cpp
   platform/native_path.cpp)
 kv_fuzz_target(inf_file_fuzz SOURCES
-  platform/inf_file.cpp platform/utf16.cpp platform/whole_file.cpp)
+  platform/inf_file.cpp platform/utf16.cpp platform/whole_file_posix.cpp)
 kv_fuzz_target(regedit_fuzz SOURCES
   platform/regedit_file.cpp)
 kv_fuzz_target(registry_fuzz SOURCES
-  platform/registry.cpp platform/regedit_file.cpp platform/atomic_file.cpp
-  platform/host_profile.cpp platform/whole_file.cpp)
+  platform/registry.cpp platform/registry_posix.cpp platform/regedit_file.cpp platform/atomic_file.cpp platform/atomic_file_posix.cpp
+  platform/host_profile.cpp platform/whole_file_posix.cpp)
 kv_fuzz_target(station_json_fuzz SOURCES
   diaglib/sim/station/station_json.cpp diaglib/sim/station/adapter_defaults.cpp
   diaglib/sim/station/adapter_rules.cpp diaglib/sim/station/text_values.cpp
@@ -40,7 +40,7 @@ kv_fuzz_target(host_lookup_fuzz SOURCES
 kv_fuzz_target(cfg_reader_fuzz SOURCES
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
-  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
+  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
@@ -49,7 +49,7 @@ kv_fuzz_target(cfg_reader_fuzz SOURCES
   patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
   patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
   patch/device/transfer_trace.cpp patch/run/io_request.cpp patch/run/print.cpp
-  platform/console.cpp
+  platform/console.cpp platform/console_posix.cpp
   # The register reads of the derivation steps go to the emulated adapters.
   ${KV_EMULATOR_SOURCES})
 kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
@@ -65,7 +65,7 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/autoload/record_layout.cpp
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
-  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp
+  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
@@ -74,13 +74,13 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
   patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
   patch/device/transfer_trace.cpp patch/run/io_request.cpp patch/run/print.cpp
-  platform/console.cpp
+  platform/console.cpp platform/console_posix.cpp
   ${KV_EMULATOR_SOURCES})
 kv_fuzz_target(mac_text_fuzz SOURCES
   patch/autoload/mac_sources.cpp patch/autoload/efuse_map_records.cpp
   patch/autoload/map_text.cpp patch/autoload/record_kind.cpp patch/autoload/record_layout.cpp
   patch/autoload/text_file.cpp patch/device/op_trace.cpp patch/run/io_request.cpp
-  patch/run/print.cpp platform/console.cpp)
+  patch/run/print.cpp platform/console.cpp platform/console_posix.cpp)
 kv_fuzz_target(map_file_fuzz SOURCES
   patch/autoload/mac_sources.cpp patch/autoload/content_files.cpp
   patch/autoload/efuse_map_records.cpp patch/autoload/map_text.cpp patch/autoload/record_kind.cpp
@@ -88,7 +88,7 @@ kv_fuzz_target(map_file_fuzz SOURCES
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
   patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
   patch/adapter/register_map_table.cpp patch/device/op_trace.cpp patch/run/io_request.cpp
-  patch/run/print.cpp platform/console.cpp)
+  patch/run/print.cpp platform/console.cpp platform/console_posix.cpp)
 kv_fuzz_target(iso_header_fuzz SOURCES
   patch/flash/flash_image_file.cpp patch/flash/flash_image.cpp patch/flash/iso_image_tool.cpp
-  patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp platform/process.cpp)
+  patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp platform/console_posix.cpp platform/process_posix.cpp)
