@@ -88,10 +88,12 @@ windows_stage() {
   say "Windows edition, x64: cross build; platform and tool tests, header checks, release ZIP"
   build windows-x64
   export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  [ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-  # One Wine server for every test program, stopped when the stage ends.
-  /usr/lib/wine/wineserver64 -p
+  # One Wine server for every test program, stopped when the stage ends (one that an earlier
+  # run left serves as well: then -p says so and fails).
+  mkdir -p "$WINEPREFIX"
+  /usr/lib/wine/wineserver64 -p || true
   trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
+  [ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
   ctest --preset windows-x64
   say "Windows edition, x64: the end-to-end scenarios under Wine"
   tests/wine/run-wine-e2e.sh build build-win64
