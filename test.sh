@@ -93,7 +93,10 @@ windows_stage() {
   mkdir -p "$WINEPREFIX"
   /usr/lib/wine/wineserver64 -p || true
   trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
-  [ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  # wineboot makes the prefix if needed and starts Wine's services with their streams on
+  # /dev/null: services started by a test program would inherit the pipe ctest reads its output
+  # from and hold it open for the server's life.
+  /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
   ctest --preset windows-x64
   say "Windows edition, x64: the end-to-end scenarios under Wine"
   tests/wine/run-wine-e2e.sh build build-win64
