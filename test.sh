@@ -99,6 +99,8 @@ windows_stage() {
   /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
   ctest --preset windows-x64
   say "Windows edition, x64: the end-to-end scenarios under Wine"
+  cmake --preset default >/dev/null  # the Linux e2e tests that drive patch64.exe, and kvsim
+  cmake --build build --target e2e_tests kvsim
   tests/wine/run-wine-e2e.sh build build-win64
 }
 
