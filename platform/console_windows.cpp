@@ -20,19 +20,6 @@ bool IsConsole(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
-// Whether the console renders escape sequences (Windows 10 and later, once asked to); older
-// consoles get their colours through SetConsoleTextAttribute instead.
-bool ConsoleTakesSequences() {
-  static const bool enabled = [] {
-    DWORD mode = 0;
-    const HANDLE out = Output();
-    return ::GetConsoleMode(out, &mode) &&
-           ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-            ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
-  }();
-  return enabled;
-}
-
 // Keeps a coloured message and its colour changes together when threads write at once.
 std::mutex& ConsoleMutex() {
   static std::mutex mutex;
@@ -84,12 +71,10 @@ BOOL WINAPI RefuseStop(DWORD event) {
   }
 }
 
+// The console's own attribute, never escape sequences: a console may accept the mode that asks
+// for them and still print them as text (Wine's does), and the attribute works on every console.
 void ApplyColor(uint16_t attribute) {
-  if (ConsoleTakesSequences()) {
-    WriteAll(Output(), ColorSequence(attribute));
-  } else {
-    ::SetConsoleTextAttribute(Output(), attribute);
-  }
+  ::SetConsoleTextAttribute(Output(), attribute);
 }
 
 }  // namespace
