@@ -1,6 +1,4 @@
-#include "platform/os_version.h"
-
-#include <windows.h>
+#include "platform/os_version_windows.h"
 
 #include "platform/windows_text.h"
 
@@ -18,25 +16,27 @@ Function LookUp(const wchar_t* module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(loaded, name)));
 }
 
-using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-using GetVersionExFn = BOOL(WINAPI*)(OSVERSIONINFOEXW*);
-using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, BOOL*);
-
 }  // namespace
+
+VersionCalls SystemVersionCalls() {
+  VersionCalls calls;
+  calls.rtlGetVersion = LookUp<decltype(calls.rtlGetVersion)>(L"ntdll.dll", "RtlGetVersion");
+  calls.getVersionEx = LookUp<decltype(calls.getVersionEx)>(L"kernel32.dll", "GetVersionExW");
+  calls.isWow64Process = LookUp<decltype(calls.isWow64Process)>(L"kernel32.dll", "IsWow64Process");
+  return calls;
+}
 
 // The true version: RtlGetVersion is not subject to the compatibility shims that make
 // GetVersionExW report 6.2 to programs without a manifest; GetVersionExW is the fallback.
-OsVersionQuery QueryOsVersion(const HostEnvironment&) {
+OsVersionQuery QueryOsVersionWith(const VersionCalls& calls) {
   OsVersionQuery q;
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof info;
-  if (const auto rtlGetVersion = LookUp<RtlGetVersionFn>(L"ntdll.dll", "RtlGetVersion");
-      rtlGetVersion != nullptr && rtlGetVersion(&info) == 0) {
+  if (calls.rtlGetVersion != nullptr && calls.rtlGetVersion(&info) == 0) {
     q.ok = true;
-  } else if (const auto getVersionEx = LookUp<GetVersionExFn>(L"kernel32.dll", "GetVersionExW");
-             getVersionEx == nullptr) {
+  } else if (calls.getVersionEx == nullptr) {
     q.error = "neither RtlGetVersion nor GetVersionExW is available";
-  } else if (!getVersionEx(&info)) {
+  } else if (!calls.getVersionEx(&info)) {
     q.error = "GetVersionExW: " + SystemMessage(::GetLastError());
   } else {
     q.ok = true;
@@ -50,19 +50,32 @@ OsVersionQuery QueryOsVersion(const HostEnvironment&) {
 
 // A 64-bit program runs only on a 64-bit Windows; a 32-bit one asks whether it runs under
 // WOW64. A system without IsWow64Process predates 64-bit Windows.
-Windows64Query QueryWindows64(const HostEnvironment&) {
+Windows64Query QueryWindows64With(const VersionCalls& calls, bool build64) {
   Windows64Query q;
-#ifdef _WIN64
-  q.is64 = true;
-#else
-  const auto isWow64 = LookUp<IsWow64ProcessFn>(L"kernel32.dll", "IsWow64Process");
+  if (build64) {
+    q.is64 = true;
+    return q;
+  }
   BOOL wow64 = FALSE;
-  if (isWow64 != nullptr && !isWow64(::GetCurrentProcess(), &wow64)) {
+  if (calls.isWow64Process != nullptr && !calls.isWow64Process(::GetCurrentProcess(), &wow64)) {
     q.error = "IsWow64Process: " + SystemMessage(::GetLastError());
+    wow64 = FALSE;
   }
   q.is64 = wow64 != FALSE;
-#endif
   return q;
+}
+
+OsVersionQuery QueryOsVersion(const HostEnvironment&) {
+  return QueryOsVersionWith(SystemVersionCalls());
+}
+
+Windows64Query QueryWindows64(const HostEnvironment&) {
+#ifdef _WIN64
+  constexpr bool kBuild64 = true;
+#else
+  constexpr bool kBuild64 = false;
+#endif
+  return QueryWindows64With(SystemVersionCalls(), kBuild64);
 }
 
 bool IsWindows64() {
