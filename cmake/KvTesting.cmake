@@ -1,3 +1,5 @@
+option(KV_UNITY_TESTS "Compile each test executable's files in batches" ON)
+
 # kv_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [TEST_PREFIX p])
 # One GoogleTest executable in build/tests, its cases registered with CTest one by one (their
 # names after TEST_PREFIX, when given).
@@ -10,6 +12,19 @@ function(kv_add_test name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <cstdint> <string>
                             <string_view> <vector> <filesystem> <functional> <map>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test files instantiate the same GoogleTest and standard templates over and over: compiled in
+  # batches, each instantiation is made once per batch (a test build about four times faster).
+  # A test file keeps its helpers in `namespace KV_UNITY_ID { }`: a namespace of its own in a
+  # batch, so that two files' helpers of one name do not meet, and the anonymous one otherwise.
+  # A test file's own code runs little (the code under test comes optimised from its library):
+  # not worth the optimiser's time, nor its false alarms over a batch's merged initialisers.
+  target_compile_options(${name} PRIVATE -O0)
+  if(KV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16
+                                             UNITY_BUILD_UNIQUE_ID KV_UNITY_ID)
+  else()
+    target_compile_definitions(${name} PRIVATE KV_UNITY_ID=)
+  endif()
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endif()

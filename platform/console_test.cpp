@@ -16,7 +16,7 @@
 
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct ColorCase {
   uint16_t attribute;

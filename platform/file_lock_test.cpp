@@ -9,7 +9,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(FileLock, FreeLockIsTakenWithoutWaiting) {
   TempDir dir;

@@ -6,7 +6,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 // What a second process sees of the lock: the helper exits 0 when it could take it, 3 when
 // another holder has it.

@@ -5,7 +5,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(HostProfileParse, FullProfileSetsEveryField) {
   HostProfile p;

@@ -9,7 +9,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 // No station, and a station whose profile would make every query fail or answer otherwise.
 struct StationCase {

@@ -9,7 +9,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 // One entry of a power-supply class tree: its folder name and attribute files.
 struct SupplyFixture {

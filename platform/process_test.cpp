@@ -16,7 +16,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 namespace fs = std::filesystem;
 

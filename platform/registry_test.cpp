@@ -10,7 +10,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::FileSizeLimit;

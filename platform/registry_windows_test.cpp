@@ -9,7 +9,7 @@
 #include "platform/windows_text.h"
 
 namespace platform {
-namespace {
+namespace KV_UNITY_ID {
 
 // A fresh test key in the real (Wine) registry, shaped like the network adapter class key,
 // removed with everything below it afterwards.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::string Convert(std::u16string_view units) {
   std::string out;

@@ -8,7 +8,7 @@
 #include "tools/devcon_target.h"
 
 namespace kvtools {
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(DevconArgs, ReadsOneInstanceIdOrSaysWhatIsWrong) {
   const std::string id = "USB\\VID_3A7E&PID_3330\\02CB5E000002";

@@ -8,7 +8,7 @@
 #include "tools/kvsim_cli.h"
 
 namespace kvtools {
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::testing::TempDir;
 

@@ -12,7 +12,7 @@
 #include "tools/kvsim_cli.h"
 
 namespace kvtools {
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::testing::TempDir;
 

@@ -9,7 +9,7 @@
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvtools {
-namespace {
+namespace KV_UNITY_ID {
 
 namespace fs = std::filesystem;
 using kvsim::testing::TempDir;

@@ -8,7 +8,7 @@
 #include "patch/adapter/station_run.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The MAC address's last byte of each adapter in NicIndex order: which station adapter it is
 // (kvsim gives adapter n the MAC ending in n + 1).

@@ -8,7 +8,7 @@
 #include "patch/adapter/station_run.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(CheckNicIndex, SelectedNumberMustBeBelowTheCount) {
   struct Case {

@@ -8,7 +8,7 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/debug_levels.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::string Name(const char* name) {
   return name == nullptr ? "(none)" : name;

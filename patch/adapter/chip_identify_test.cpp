@@ -11,7 +11,7 @@
 #include "patch/adapter/station_run.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Listed device `i`, opened and described as the search leaves it before identification.
 Adapter OpenAdapter(size_t i) {

@@ -11,7 +11,7 @@
 #include "patch/adapter/profile_test_support.h"
 #include "patch/adapter/register_map_table.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 const ProductModel* FindModel(int32_t product) {
   for (const ProductModel& model : kProductModels) {

@@ -14,7 +14,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using FieldList = std::vector<std::pair<std::string, std::string>>;
 

@@ -10,7 +10,7 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr const char* kEngineeringSample = " - Engineering sample !!!\n";
 constexpr const char* kMismatch =

@@ -7,7 +7,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(CloseAdapter, LeavesDiagnosticModeThenClosesEachOnce) {
   struct Case {

@@ -7,7 +7,7 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 void EepromTypeOption(IoRequest& context, EepromKind kind) {
   context.Eeprom.EepromType = kind;

@@ -10,7 +10,7 @@
 #include "patch/run/not_built.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The EEPROM presence check probes the part; only a target that needs the missing part fails.
 // A chip that can carry a flash but has none fitted answers all zero to the identification; a

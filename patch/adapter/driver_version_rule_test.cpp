@@ -9,7 +9,7 @@
 #include "patch/run/debug_levels.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr uint32_t kTooOld = E_PG_CHECK_DRIVER_INST;
 

@@ -7,7 +7,7 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The driver version as the emulated driver reports it, judged for the identified chip with
 // its profile loaded (which says whether the product carries customers' vendor IDs).

@@ -9,7 +9,7 @@
 #include "patch/adapter/station_run.h"
 #include "patch/run/command_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct ProfileSetup {
   uint32_t result;

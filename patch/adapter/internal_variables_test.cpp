@@ -6,7 +6,7 @@
 
 #include "patch/adapter/profile_test_support.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 class InternalVariablesTest : public ProfileTest {};
 

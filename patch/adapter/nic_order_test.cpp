@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::array<uint16_t, KVL_DEVICE_PATH_CHARS> Path(const std::string& text) {
   std::array<uint16_t, KVL_DEVICE_PATH_CHARS> path{};

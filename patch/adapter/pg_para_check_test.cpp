@@ -9,7 +9,7 @@
 #include "patch/run/job_run.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct Outcome {
   uint32_t result;

@@ -4,7 +4,7 @@
 
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Decisions the emulated chips cannot show (their option straps are fixed per model): every
 // branch of the rules, and values next to the ones that select a model.

@@ -7,7 +7,7 @@
 
 #include "patch/autoload/eeprom_items.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 const std::string kBom = "\xEF\xBB\xBF";
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(PidRefusalRows, TableSelfCheck) {
   for (const PidRefusalRow& row : PidRefusalRows()) {

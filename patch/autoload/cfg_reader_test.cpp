@@ -9,7 +9,7 @@
 #include "patch/autoload/cfg_test_support.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -304,7 +304,7 @@ TEST_F(CfgReaderTest, ManchgKeepsTheChipsNodeId) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST_F(CfgReaderTest, LanDisableLineKeepsTheLanItemsAndTheGpioPatch) {
   UseChip(k3330vB);

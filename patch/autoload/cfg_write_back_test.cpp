@@ -17,7 +17,7 @@
 #include "patch/autoload/cfg_test_support.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 const std::string kVersion = "VERSION_INFO = 1.019\n";
 

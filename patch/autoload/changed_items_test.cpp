@@ -10,7 +10,7 @@
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/run/command_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 class CountChangedItemsTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 
 #include "patch/run/io_request.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(ClearParaKinds, EveryRegisterKindHasItsOwnBitAndTheOneByteKindsNone) {
   struct Row {

@@ -8,7 +8,7 @@
 
 #include "patch/autoload/eeprom_items.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Self-check of the EEPROM item table: every keyword unique and fitting its field, every
 // identity once and in range, the keyword order the CFG files rely on.

@@ -14,7 +14,7 @@
 #include "patch/autoload/version_record.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 

@@ -7,7 +7,7 @@
 
 #include "patch/autoload/content_test_support.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // An EEPROM-like area: records from 8, limit byte 122, 128 bytes in all.
 constexpr ContentArea kArea{8, 122};

@@ -8,7 +8,7 @@
 
 #include "patch/autoload/content_test_support.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr ContentArea kArea{8, 122};
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(EepromContainer, LayoutOfTheSupportedSizes) {
   struct Case {

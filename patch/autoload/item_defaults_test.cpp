@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(ItemDefaultRows, TableSelfCheck) {
   std::set<ItemId> ids;

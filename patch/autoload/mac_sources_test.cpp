@@ -11,7 +11,7 @@
 #include "patch/autoload/map_text.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using NodeId = std::array<uint8_t, 6>;
 
@@ -110,7 +110,7 @@ TEST_F(MacSourcesTest, EfuseMapRecordsAreChecked) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(EfuseMapAcceptedTables, TableSelfCheck) {
   for (const MapAcceptedAddresses& table : EfuseMapAcceptedTables()) {

@@ -6,7 +6,7 @@
 
 #include "patch/autoload/serial_number.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(NextNodeId, CountsInTheLastThreeBytes) {
   struct Case {

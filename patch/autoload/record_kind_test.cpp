@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(ClassifyRecord, TypeByteRangesByRecordFormatVersion) {
   struct Case {

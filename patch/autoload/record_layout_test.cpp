@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::vector<uint8_t> Bytes(const EncodedRecord& record) {
   return {record.View().begin(), record.View().end()};

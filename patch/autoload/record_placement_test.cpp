@@ -11,7 +11,7 @@
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/version_record.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // A 93C46: records from byte 8, the limit byte at 122, 128 bytes in all.
 constexpr ContentArea kArea{8, 122};

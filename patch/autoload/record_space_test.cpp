@@ -4,7 +4,7 @@
 
 #include "patch/autoload/record_layout.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // A 93C46-sized container: limit byte 122.
 constexpr uint32_t kLimit = 122;

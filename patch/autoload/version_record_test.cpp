@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(VersionRecord, SevenBytesAtTheVersionRegister) {
   struct Case {

@@ -8,7 +8,7 @@
 #include "patch/device/pg_test_nic.h"
 #include "patch/run/command_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

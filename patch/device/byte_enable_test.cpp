@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(ByteEnableMask, FirstAndLastDoubleWordOfTheData) {
   struct Case {

@@ -16,7 +16,7 @@
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 using Bytes = std::vector<uint8_t>;

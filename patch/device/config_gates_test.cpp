@@ -5,7 +5,7 @@
 #include "patch/device/emulated_nic.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

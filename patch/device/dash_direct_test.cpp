@@ -6,7 +6,7 @@
 #include "patch/device/emulated_nic.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::vector<uint8_t> StoredItem(EmulatedNic& nic, uint16_t index, size_t length) {
   const kvsim::DashItemSlot* slot = kvsim::FindDashItem(index);

@@ -9,7 +9,7 @@
 #include "patch/run/debug_levels.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

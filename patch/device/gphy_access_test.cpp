@@ -6,7 +6,7 @@
 #include "patch/device/emulated_nic.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // PHY page 0xC000 appears in the window at PLA 0xB000; registers 0xC010-0xC01C hold
 // distinct values.

@@ -6,7 +6,7 @@
 #include "patch/device/register_type.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

@@ -5,7 +5,7 @@
 #include "patch/device/emulated_nic.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The chips read their TCR two ways: PLA 0xE612, or (3480) a raw request for USB 0x0040.
 const char* const kChips[] = {"chip=KVL3320B", "chip=KVL3330vA", "chip=KVL3360", "chip=KVL3480EPU"};

@@ -5,7 +5,7 @@
 
 #include "patch/device/pg_test_nic.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

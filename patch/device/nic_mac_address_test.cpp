@@ -6,7 +6,7 @@
 #include "patch/run/command_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 using Bytes = std::vector<uint8_t>;

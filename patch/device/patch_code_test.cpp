@@ -9,7 +9,7 @@
 #include "patch/device/register_type.h"
 #include "patch/run/command_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

@@ -13,7 +13,7 @@
 #include "patch/run/command_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

@@ -5,7 +5,7 @@
 #include "patch/run/debug_levels.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(FillPlaAccessUsbMailBox, DataInsideOneDoubleWord) {
   struct Case {

@@ -6,7 +6,7 @@
 #include "patch/device/pg_test_nic.h"
 #include "patch/device/register_type.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using kvsim::Space;
 

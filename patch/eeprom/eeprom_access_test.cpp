@@ -8,7 +8,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr const char* k93C56 = "chip=KVL3330vA,eeprom=93c56";
 

@@ -6,7 +6,7 @@
 #include "patch/eeprom/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // PADMUX words at power-on and the EEPROM functions the chip keeps for them.
 constexpr uint32_t kPadmuxA = 0xDC06;

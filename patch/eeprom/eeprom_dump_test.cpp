@@ -7,7 +7,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Container of a 93C46: identification code, node ID, a PLA record of 2 bytes, a filler, a
 // GPHY record, the end; a stray byte after the end; error status and write counter.

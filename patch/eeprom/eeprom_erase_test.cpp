@@ -8,7 +8,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // /erase keeps the tail (error status and write counter) and raises ERASED unless it is the
 // erase step of /w; /eraseall clears every byte.

@@ -12,7 +12,7 @@
 #include "patch/efuse/efuse_nic_items.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace KV_UNITY_ID {
 
 // One row per item, in the order of the item identities.
 TEST(ItemRecordRows, OneRowPerItemInIdentityOrder) {

@@ -10,7 +10,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 

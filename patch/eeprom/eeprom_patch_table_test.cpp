@@ -8,7 +8,7 @@
 
 #include "patch/autoload/record_layout.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // A patch's records as "PLA EA08/7" or "USB F800/16", in order; empty when the bytes are not
 // exactly a list of PLA and USB records.

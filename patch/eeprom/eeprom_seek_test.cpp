@@ -11,7 +11,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr uint8_t kD1[] = {0x11, 0x22};
 constexpr uint8_t kD2[] = {0x33, 0x44};

@@ -9,7 +9,7 @@
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/efuse/efuse_read_sweep.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The big-part strap (PLA 0xDC26 = 0x01) set, cleared by a later record and set again, then
 // a record that must survive: the third record is the live strap.

@@ -6,7 +6,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Detection by probing finds each part and leaves every byte of it as it was (words 0, 64 and
 // 128 are the ones the probes write).

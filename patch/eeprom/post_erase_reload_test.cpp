@@ -8,7 +8,7 @@
 #include "patch/eeprom/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 

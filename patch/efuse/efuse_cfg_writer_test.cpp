@@ -10,7 +10,7 @@
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // A 40-byte product descriptor: two records (32 + 8 data bytes) and 46 bytes of room.
 std::vector<uint8_t> LongProduct() {
@@ -132,7 +132,7 @@ TEST(WriteCfgToEfuse, ItemNotChangedWritesNothing) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct EstimateCase {
   const char* name;

@@ -9,7 +9,7 @@
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // NO_REMOTE_WAKEUP turned off on chip code 7: the PLA 0xCD00 patch goes, then the old
 // remote wake-up record; other records stay.

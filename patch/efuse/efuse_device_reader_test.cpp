@@ -6,7 +6,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The seek over an emulated chip's eFuse: records in the main area, then the first
 // unwritten byte where new records go.

@@ -11,7 +11,7 @@
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(CheckNICEfuseContent, StrayByteFailsWithoutRecoveryAndChangesNothing) {
   ProfiledEfuseNic nic("chip=KVL3330vA");
@@ -126,7 +126,7 @@ TEST(PatchEfuse, Ic7CalibrationRecordOrNothing) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The RMA fix of the 3320 family lands in the internal area once.
 TEST(PatchEfuse, RmaFixOf3320InTheInternalArea) {
@@ -174,7 +174,7 @@ TEST(WrPatchToRegister, ChipWithoutAutoloadResetIsLeftAlone) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 // DWORD chips cancel a voided record in block 1, padding included, and only when the padding
 // is filler (0x00 or a byte of no record kind), the one padding check the content parser uses
@@ -220,7 +220,7 @@ TEST(ClearEfuseRecords, DwordChipCancelsWholeDwordsInBlockOne) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct LoadCase {
   const char* name;

@@ -13,7 +13,7 @@
 #include "patch/efuse/efuse_nic_items.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Every row names an item both tables have, once.
 TEST(EfuseFromEepromRows, NameItemsOfBothTablesOnce) {

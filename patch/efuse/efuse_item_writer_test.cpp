@@ -8,7 +8,7 @@
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/efuse/efuse_read_sweep.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr std::array<uint8_t, 6> kNodeId = {0x02, 0xCB, 0x5E, 0x00, 0x01, 0x23};
 

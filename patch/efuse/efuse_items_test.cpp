@@ -7,7 +7,7 @@
 
 #include "patch/autoload/eeprom_items.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(EfuseItemRows, EveryItemOnceAndOnlyGpioPatchWithoutKeyword) {
   const std::span<const ItemRow> rows = EfuseItemRows();

@@ -13,7 +13,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct ParseCase {
   const char* name;

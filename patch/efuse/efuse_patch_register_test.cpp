@@ -9,7 +9,7 @@
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_profiled_nic.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 

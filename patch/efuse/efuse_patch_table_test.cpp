@@ -12,7 +12,7 @@
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(PatchEntryTable, OneRowPerEntryInIndexOrder) {
   const auto table = PatchEntryTable();

@@ -13,7 +13,7 @@
 #include "patch/efuse/efuse_self_power_clear.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The records the built-in job leaves: USB 0xB41E = 0x02, then the U2 sequence.
 const std::vector<uint8_t> kSuspendPhyRecord = {0x40, 0xB4, 0x1E, 0x02};

@@ -11,7 +11,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // eFuse geometry of the chip kinds the seek has to tell apart.
 struct Geometry {

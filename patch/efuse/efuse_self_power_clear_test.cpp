@@ -8,7 +8,7 @@
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_profiled_nic.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct SelfPowerCase {
   const char* name;

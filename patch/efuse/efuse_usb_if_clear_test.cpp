@@ -13,7 +13,7 @@
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 

@@ -12,7 +12,7 @@
 #include "patch/efuse/efuse_seek.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Writer = std::function<uint32_t(IoRequest*, Adapter*)>;
 
@@ -199,7 +199,7 @@ TEST(RecordRetry, FourthFailureOfTheRunExceedsTheBudget) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct LostStatusCase {
   const char* name;
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(CheckEfuseAlign, OnlyDwordChipsNeedWholeDwords) {
   struct Case {

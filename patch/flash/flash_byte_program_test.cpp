@@ -8,7 +8,7 @@
 #include "patch/flash/flash_memory.h"
 #include "patch/flash/flash_test_nic.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr const char* kSst = "SST25VF080B";
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(BitReverse, MirrorsEveryBit) {
   EXPECT_EQ(BitReverse(0x06), 0x60);

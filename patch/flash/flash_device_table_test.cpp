@@ -10,7 +10,7 @@
 
 #include "patch/flash/flash_info.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Self-check of the table: geometry consistent, one name per manufacturer, no row hidden
 // behind another, every row found by its own identification, and a part with two rows the same

@@ -11,7 +11,7 @@
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct UnitModeCase {
   const char* name;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(ImageHeader, FieldsThenErased) {
   const ImageHeader header = BuildImageHeader({1, 2, 3, 4}, {5, 6, 7, 8});

@@ -11,7 +11,7 @@
 #include "patch/flash/flash_test_nic.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct ModeCase {
   const char* name;

@@ -8,7 +8,7 @@
 #include "patch/run/job_run.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // Offsets of the items in the DASH chip's item store.
 constexpr size_t kStoreNodeId = 32;

@@ -10,7 +10,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct ModeCase {
   const char* name;
@@ -122,7 +122,7 @@ TEST(FlashErase, APartThatStaysBusyFails) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 // The lengths handed to the command buffers, in order, from the transfer trace of the writes
 // to their flags.
@@ -199,7 +199,7 @@ TEST(PageBatch, EachSectorIsHandedOverWholeInBlockMode) {
 
 }  // namespace
 
-namespace {
+namespace KV_UNITY_ID {
 
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t count = 0;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(WaveByte, MostSignificantBitFirst) {
   std::vector<uint8_t> wave;

@@ -12,7 +12,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr size_t kW25q16Bytes = 2 * 1024 * 1024;
 const std::string kStation = std::string("chip=KVL3330vC,flash=") + kTestFlashPart;

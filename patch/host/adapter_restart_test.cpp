@@ -12,7 +12,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::string PathWith(const std::string& first) {
   const char* path = std::getenv("PATH");

@@ -8,7 +8,7 @@
 #include "patch/host/test_host.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr uint16_t kPartnerVid = 0x2F6B;
 

@@ -4,7 +4,7 @@
 
 #include "patch/host/test_host.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(OsCheck, VersionTableAndSupport) {
   struct Case {

@@ -7,7 +7,7 @@
 #include "platform/file_size_limit.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // `text` with every "%C" replaced by the network adapter class key.
 std::string WithClass(const std::string& text) {

@@ -8,7 +8,7 @@
 #include "patch/run/brand.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 const std::string kStars(73, '*');
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(SelectBrand, ProgramNameDecidesTheBrand) {
   struct Case {

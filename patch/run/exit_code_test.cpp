@@ -7,7 +7,7 @@
 
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct ExitCase {
   const char* name;

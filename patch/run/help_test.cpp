@@ -12,7 +12,7 @@
 #include "tests/support/source_path.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::string Golden(const char* name) {
   std::string text = ReadWholeFile((SourceRoot() / "patch/run/testdata" / name).string());

@@ -8,7 +8,7 @@
 
 #include "patch/run/debug_levels.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 std::string TagText(const LandmarkTag& tag) {
   return std::string(tag.data());

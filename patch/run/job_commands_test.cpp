@@ -12,7 +12,7 @@
 #include "patch/run/result_codes.h"
 #include "tests/support/scoped_env.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -13,7 +13,7 @@
 #include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 const std::string kHeader = "Korvane, patch64, v2.0.10.4,03/18/2019\n\n";
 

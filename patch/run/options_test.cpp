@@ -16,7 +16,7 @@
 #include "tests/support/arg_vector.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 struct ParseCase {
   const char* name;

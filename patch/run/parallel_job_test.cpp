@@ -10,7 +10,7 @@
 #include "patch/run/not_built.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -12,7 +12,7 @@
 #include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // A context whose log is a temporary file.
 class PrintTest : public ::testing::Test {

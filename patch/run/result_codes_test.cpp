@@ -10,7 +10,7 @@
 #include "tests/support/source_path.h"
 #include "tests/support/stdout_capture.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(PgResultText, CodesOfTheTableHaveTheirTexts) {
   struct Case {

@@ -9,7 +9,7 @@
 #include "patch/run/not_built.h"
 #include "patch/run/result_codes.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 // An eFuse /w that reached the flow: the test's folder holds no CFG file.
 constexpr int32_t kEfuseFlowReached = E_PG_FILE_NOT_FOUND;
@@ -207,8 +207,6 @@ TEST(SerialJob, InternalVariablesWithSwinfo) {
   EXPECT_TRUE(Contains(run.Console(), "Dump Tool Internal Variables \n")) << run.Console();
 }
 
-}  // namespace
-
 // On a mixed station the search identifies a DASH adapter last; the job on the gigabit one
 // must check the hardware the gigabit way after a failed transfer, not take it for lost.
 TEST(SerialJob, HardwareCheckUsesTheAdaptersOwnBcdDevice) {
@@ -220,3 +218,5 @@ TEST(SerialJob, HardwareCheckUsesTheAdaptersOwnBcdDevice) {
   EXPECT_EQ(run.context()->DeviceLost, 0u) << run.Console();
   EXPECT_FALSE(Contains(run.Console(), "CheckHwRetry fail!!!")) << run.Console();
 }
+
+}  // namespace

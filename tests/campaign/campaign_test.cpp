@@ -21,7 +21,7 @@
 #include "tests/campaign/media_invariants.h"
 #include "tests/support/efuse_audit_check.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr uint64_t kCiCases = 20;
 

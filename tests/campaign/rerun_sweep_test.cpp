@@ -23,7 +23,7 @@
 #include "tests/campaign/campaign_station.h"
 #include "tests/campaign/media_invariants.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr uint32_t kBurst = 5;
 constexpr uint32_t kStride = 5;

@@ -17,7 +17,7 @@
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 

@@ -11,7 +11,7 @@
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 const std::string kRecordEnd = "\n" + std::string(73, '*') + "\n\n";
 

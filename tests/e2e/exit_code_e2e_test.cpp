@@ -10,7 +10,7 @@
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 const std::string kRecordEnd = "\n" + std::string(73, '*') + "\n\n";
 

@@ -8,7 +8,7 @@
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace KV_UNITY_ID {
 
 ProcessOutcome Shell(const TempDir& dir, const std::string& script) {
   return RunProcess("/bin/sh", {"-c", script}, dir.Path(), {}, dir.Path() / "out.txt");

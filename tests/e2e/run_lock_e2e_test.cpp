@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace {
+namespace KV_UNITY_ID {
 
 const std::string kWaitNote =
     "Another PG tool run is working in this folder: waiting for it to end ...\n";

@@ -11,7 +11,7 @@
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {
-namespace {
+namespace KV_UNITY_ID {
 
 using testing::TempDir;
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {
-namespace {
+namespace KV_UNITY_ID {
 
 using testing::OpenDevice;
 using testing::ReadRaw;

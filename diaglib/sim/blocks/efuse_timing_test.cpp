@@ -10,7 +10,7 @@
 #include "diaglib/sim/blocks/efuse_registers.h"
 
 namespace kvsim {
-namespace {
+namespace KV_UNITY_ID {
 
 constexpr uint16_t kProgramCommand = 0x4000;
 

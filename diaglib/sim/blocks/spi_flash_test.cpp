@@ -16,7 +16,7 @@
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {
-namespace {
+namespace KV_UNITY_ID {
 
 using testing::FlashDriver;
 using testing::OpenDevice;

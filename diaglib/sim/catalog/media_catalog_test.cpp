@@ -10,7 +10,7 @@
 #include "diaglib/sim/catalog/flash_interface.h"
 
 namespace kvsim {
-namespace {
+namespace KV_UNITY_ID {
 
 struct PartFacts {
   const char* name;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace kvsim {
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(SharedBus, OneAdapterNeverWaits) {
   const SharedBusResult r = ReplayOnSharedBus({{{{0, 100}, {100, 100}, {5000, 50}}, 6000}});

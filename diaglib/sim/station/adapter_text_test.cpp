@@ -6,7 +6,7 @@
 #include "kvldiag.h"
 
 namespace kvsim {
-namespace {
+namespace KV_UNITY_ID {
 
 TEST(AdapterSpec, ChipByCompactNameOrNumberWithProductDefaults) {
   struct Case {
