@@ -96,5 +96,5 @@ TEST(AtomicReplaceFailure, FullDiskKeepsTheOldFileWhole) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"store.reg"});
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

@@ -108,5 +108,5 @@ TEST(WholeFileOnWindows, MissingAndFolderAreToldApart) {
   EXPECT_NE(error.find(dir.Path().string()), std::string::npos) << error;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

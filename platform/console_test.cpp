@@ -262,4 +262,4 @@ TEST(StopRefusal, AClosedOutputPipeDoesNotEndTheRun) {
   ::close(ends[1]);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

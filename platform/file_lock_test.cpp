@@ -50,5 +50,5 @@ TEST(FileLock, UnusableLockFileLeavesTheLockUntaken) {
   EXPECT_FALSE(lock.held());
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

@@ -61,5 +61,5 @@ TEST(FileLockDescriptors, UnusableLockFileIsNotBusy) {
   EXPECT_EQ(LockFileBlocking(dir.Path() / "missing" / "cfg.lock"), -1);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

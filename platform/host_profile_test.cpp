@@ -196,5 +196,5 @@ TEST(HostLookUp, ReadsTheHostProfileOfTheStation) {
   EXPECT_FALSE(host.profile.windows64);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

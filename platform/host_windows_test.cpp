@@ -99,5 +99,5 @@ TEST(RealHostOemInfs, PackageInTheWindowsInfFolderIsListed) {
   EXPECT_TRUE(found);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

@@ -297,5 +297,5 @@ TEST(InfDriverVer, SplitsDateAndVersion) {
   EXPECT_FALSE(ParseDriverVer({"10.5.427.2015", "04/27/2015"}, ver));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

@@ -116,5 +116,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsDir,
                                            DirCase{"BrokenProfile", "{", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

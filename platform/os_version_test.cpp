@@ -63,5 +63,5 @@ TEST(HostVersion, MalformedProfileNamesTheFileInBothAnswers) {
   EXPECT_NE(QueryWindows64(env).error.find(file.string()), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

@@ -193,5 +193,5 @@ TEST(PowerQuery, WithoutStationReadsTheGivenClass) {
   EXPECT_EQ(q.status.BatteryLifePercent, 9);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

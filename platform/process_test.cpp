@@ -208,5 +208,5 @@ TEST(ProgramOutput, CanBeDiscarded) {
   EXPECT_EQ(CaptureStdout(dir, true), "");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

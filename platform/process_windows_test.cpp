@@ -151,5 +151,5 @@ TEST(ProgramStart, MissingWorkingDirectoryIsNotStarted) {
   EXPECT_EQ(r.outcome, ProgramOutcome::kNotStarted);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

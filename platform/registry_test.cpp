@@ -447,5 +447,5 @@ INSTANTIATE_TEST_SUITE_P(
                                        false, RegResult::kMalformed}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

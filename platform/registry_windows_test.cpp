@@ -144,5 +144,5 @@ TEST(NativeRegistryOpen, IgnoresTheStation) {
   EXPECT_TRUE(store.OpenSubKey(machine, "SOFTWARE", software).ok());
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace platform

@@ -31,4 +31,4 @@ TEST(Utf16, ConvertsEachKindOfCharacter) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

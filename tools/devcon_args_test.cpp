@@ -109,5 +109,5 @@ TEST(DevconReport, PrintsAndExitsAsTheDeviceConsole) {
   EXPECT_EQ(none.str(), "No matching devices found.\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvtools

@@ -129,5 +129,5 @@ TEST(Devcon, WithoutAStationTheDeviceIsRealAndNotFoundHere) {
   EXPECT_EQ(RestartCount(st, 0), 0u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvtools

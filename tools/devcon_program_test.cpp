@@ -96,5 +96,5 @@ TEST(Devcon, ProgramFindsTheStationAsTheLibraryDoes) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvtools

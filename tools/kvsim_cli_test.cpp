@@ -252,5 +252,5 @@ TEST(Kvsim, ShowNamesTheBrokenHostProfileWithItsPlace) {
       << run.out;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvtools

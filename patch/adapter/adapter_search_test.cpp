@@ -237,4 +237,4 @@ TEST(MPGetAdapterInfo, AsksFiveTimesBeforeGivingUp) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

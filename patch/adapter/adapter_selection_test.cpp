@@ -67,4 +67,4 @@ TEST(SelectAdapters, TheOthersAreLetGo) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -123,4 +123,4 @@ TEST(ChipNameTable, EveryStemServesSomeChip) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

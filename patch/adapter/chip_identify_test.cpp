@@ -231,4 +231,4 @@ TEST(IdentifyChip, IcNameShownOnlyWhenAskedFor) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

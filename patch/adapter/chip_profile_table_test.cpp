@@ -106,4 +106,4 @@ TEST(RegisterMapTable, OneRowPerFamilyAndOneForOtherChips) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

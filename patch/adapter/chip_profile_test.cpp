@@ -932,4 +932,4 @@ TEST_F(ChipProfileTest, ModifyHwParaByChipHidesTheFactoryAreaOfProduction3330BvA
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -123,4 +123,4 @@ TEST(CheckChipTested, DefaultFormatScanStartsAfterTheContent) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -54,4 +54,4 @@ TEST(CloseAdapter, LeavesDiagnosticModeThenClosesEachOnce) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -75,4 +75,4 @@ TEST_F(CmdSupportTest, RefusesWhatTheChipCannotDo) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

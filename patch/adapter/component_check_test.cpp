@@ -94,4 +94,4 @@ TEST(CheckComponent, FailsOnlyForTheComponentTheTargetNeeds) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -189,4 +189,4 @@ TEST_F(ApplyDriverVersionTest, UnknownWindowsVersionIsReportedAndPasses) {
   EXPECT_EQ(Context().DriSuppPGModeVer, 0);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -56,4 +56,4 @@ TEST(CheckDriverVersion, ReadsTheDriverAndJudgesIt) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -112,4 +112,4 @@ TEST(IdentifiedProfile, SptoolRefusesOtherChips) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

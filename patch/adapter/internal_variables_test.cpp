@@ -41,4 +41,4 @@ TEST_F(InternalVariablesTest, ListsTheProfileOfA3360) {
             common + "PG tool CFG verion\t= 1019\nPG Tool PG verion  = 2.10\n\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

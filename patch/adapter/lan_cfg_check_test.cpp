@@ -185,4 +185,4 @@ TEST(CheckLanCfg, TracesTheValues) {
   EXPECT_EQ(context.Log(), "#2 LanCfgClrVal = 1, LanCfgVal = 4\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

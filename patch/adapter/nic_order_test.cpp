@@ -50,4 +50,4 @@ TEST(CompareDevicePaths, PathsFillingTheWholeFieldCompareEqualAtItsEnd) {
   EXPECT_LT(CompareDevicePaths(a.data(), b.data()), 0);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

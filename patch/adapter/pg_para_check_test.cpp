@@ -116,4 +116,4 @@ TEST(PgParaCheck, AdjustsTheProfileOfAPassedChip) {
   EXPECT_EQ(skip, 0);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -108,4 +108,4 @@ TEST(ProductModel, BrandRuleGivesTheJ2500UToThePartnerAlone) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -88,4 +88,4 @@ TEST(RunInfoCommand, ListingSearchesTheAdapters) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

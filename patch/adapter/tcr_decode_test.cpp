@@ -75,4 +75,4 @@ TEST(DecodeDashTcr, OnlyTheKnownRevisionsOfTheFamily) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -99,4 +99,4 @@ TEST(MatchCfgLine, NamesTheItemByTheReadersRule) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -40,4 +40,4 @@ TEST(CheckCFGPID, EachFamilyRefusesTheOtherFamiliesPids) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

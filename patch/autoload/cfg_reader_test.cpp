@@ -302,7 +302,7 @@ TEST_F(CfgReaderTest, ManchgKeepsTheChipsNodeId) {
   EXPECT_EQ(Data(ItemId::NodeId), (Bytes{0x02, 0xC5, 0xA1, 0x68, 0x00, 0x01}));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -320,4 +320,4 @@ TEST_F(CfgReaderTest, LanDisableLineKeepsTheLanItemsAndTheGpioPatch) {
   EXPECT_EQ(Data(ItemId::LinkOk), Bytes{});
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

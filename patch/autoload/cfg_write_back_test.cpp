@@ -268,4 +268,4 @@ TEST_F(WriteBackTest, KilledWriterLeavesTheOldOrTheNewFile) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

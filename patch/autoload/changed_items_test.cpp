@@ -123,4 +123,4 @@ TEST_F(CountChangedItemsTest, MailboxIdentityComparedByTheValuesTheChipHolds) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -71,4 +71,4 @@ TEST(ClearParaKinds, UphyKindsBelongToTheFamiliesWithSuchAPhy) {
   EXPECT_TRUE(ClearKindKnownToChip(RecordKind::PlaAccess, FAMILY_3480));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -101,4 +101,4 @@ TEST(KeepItem, DataLongerThanTheItemIsCut) {
   EXPECT_EQ(item.DataLength, 0);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -195,4 +195,4 @@ TEST_F(ContentFilesTest, LoadFixesTheIdCodeAndKeepsTheNodeIdWithManchg) {
   EXPECT_EQ(written_.size(), 58u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -300,4 +300,4 @@ TEST(AcceptedRecordTables, TableSelfCheck) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -315,4 +315,4 @@ TEST(SeekRecord, ReadsOnlyWhatItCompares) {
   EXPECT_EQ(image.Reads(), 1u + 3u + 1u);  // PLA type, USB type and address, end byte
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -164,4 +164,4 @@ TEST(WalkContent, TheVisitorCanStopTheWalk) {
   EXPECT_EQ(outcome.position, second);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

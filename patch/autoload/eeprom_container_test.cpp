@@ -56,4 +56,4 @@ TEST(WriteCounter, EachRunClearsOneBitFirstByteFirst) {
   EXPECT_FALSE(WriteCountSaturated(0x00, 0x80));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

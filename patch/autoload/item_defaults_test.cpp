@@ -70,4 +70,4 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"UnknownFamilyLinkCapaZero", 0, 0, ItemId::LinkCapa, {0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

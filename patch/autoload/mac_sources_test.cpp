@@ -108,7 +108,7 @@ TEST_F(MacSourcesTest, EfuseMapRecordsAreChecked) {
   EXPECT_EQ(Context().Efuse.EfuseMapEndOfAutoload, sizeof uphy);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -120,4 +120,4 @@ TEST(EfuseMapAcceptedTables, TableSelfCheck) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

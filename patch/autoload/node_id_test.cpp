@@ -64,4 +64,4 @@ TEST(IsStationNodeId, RefusesGroupAddressesAndAllZeros) {
   EXPECT_FALSE(IsStationNodeId(std::span(cases[0].nodeId).first(5)));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -68,4 +68,4 @@ TEST(IsAccessRecord, OnlyRegisterWriteKinds) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -157,4 +157,4 @@ TEST(DecodeRecord, OneByteKindsAreNotRecords) {
   EXPECT_FALSE(DecodeRecord({}, 2));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

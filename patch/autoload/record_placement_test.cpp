@@ -123,4 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
                       0x2D, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

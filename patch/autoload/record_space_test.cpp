@@ -45,4 +45,4 @@ TEST(VersionRecordFits, StricterThanOtherRecords) {
   EXPECT_FALSE(VersionRecordFits(0xFFFFFFFFu, kLimit));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -29,4 +29,4 @@ TEST(UsbMailbox, ReadBackGivesTheFields) {
   EXPECT_EQ(fields.byteMask, 0xF);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -56,4 +56,4 @@ TEST(FormatContentVersion, WidestValuesStayInTheBuffer) {
   EXPECT_STREQ(FormatContentVersion({0, 0, 0}).data(), "V0.00(0.000)");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

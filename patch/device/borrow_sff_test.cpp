@@ -115,4 +115,4 @@ TEST(PatchPGFlash, The3480IsNotTouched) {
   EXPECT_EQ(nic.sim().stats().reads + nic.sim().stats().writes, 0u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -22,4 +22,4 @@ TEST(ByteEnableMask, FirstAndLastDoubleWordOfTheData) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -345,4 +345,4 @@ TEST(AutoloadResetAdapter, TheRestartBringsTheAdapterBackWithItsContent) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -66,4 +66,4 @@ TEST(ConfigGates, FailedReadWritesNothing) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

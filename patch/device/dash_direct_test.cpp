@@ -80,4 +80,4 @@ TEST(DashDirect, FailedReadLeavesTheDestination) {
   EXPECT_EQ(read, std::vector<uint8_t>(6, 0xEE));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -206,4 +206,4 @@ TEST_F(DirectAccessTest, SuccessfulTransfersAreReportedOnlyWithDeviceLevel) {
             " 42--- Status = 1 ---\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -132,4 +132,4 @@ TEST(GphyAccess, FailuresReportTheirStepAndCode) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -74,4 +74,4 @@ TEST(GuardedAccess, ValuesAreLittleEndian) {
   EXPECT_EQ(byte, 0xA1);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

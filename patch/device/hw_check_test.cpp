@@ -70,4 +70,4 @@ TEST(CheckHwRetry, TracesTheTcrItRead) {
             "#0 <==== CheckHwRetry\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

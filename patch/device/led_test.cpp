@@ -50,4 +50,4 @@ TEST(BlinkLED, ChipsWithoutTheRegisterAreNotTouched) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -111,4 +111,4 @@ TEST(UpdateNicMacAddress, FailedReadOfTheHeldNodeIdWritesNothing) {
   EXPECT_EQ(nic.Peek(Space::kPla, 0xC000, 6), kLiveBefore);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -269,4 +269,4 @@ TEST(DisableBP, AFailedWriteIs255) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

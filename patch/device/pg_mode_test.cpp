@@ -277,4 +277,4 @@ TEST(PgMode, SoftwareReconnectKeepsTheUsbPatchArmed) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -54,4 +54,4 @@ TEST(FillPlaAccessUsbMailBox, RefusalIsReported) {
   EXPECT_EQ(console.Text(), "#3 FillPlaAccessUsbMailBox = 0\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -64,4 +64,4 @@ TEST(RegisterSteps, AWriteTypeThatForgivesFailuresStillReadsWithRetries) {
   EXPECT_EQ(nic.Resets(), 0u) << "the write failed, as the step allows";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -151,4 +151,4 @@ TEST(EepromReadUshort, AReadAfterAnUnfinishedOneGetsItsOwnWord) {
   EXPECT_EQ(word, nic.Word(0x23));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -215,4 +215,4 @@ TEST_F(CfgWriterTest, SingleItemWithARefusedValueWritesNothing) {
   EXPECT_EQ(Bytes(image.begin() + 2, image.end()), Bytes(254, 0xFF));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -69,4 +69,4 @@ TEST(SelectEepromInterface, ChangesOnlyTheInterfaceBits) {
   EXPECT_EQ(nic.PeekPla(0xDC48, 2), (before & 0xFE3F) | 0x080);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -161,4 +161,4 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"BothUsedUp", 0x00, 0x00, -1}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -86,4 +86,4 @@ TEST(DumpEeprom, FirstReadFailureEndsIt) {
   EXPECT_EQ(DumpEeprom(nic.context(), nic.adapter(), true, false), E_PG_EEPROM_READ_FAIL);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -87,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(
         ConflictCase{"EepromDisabledInTheEfuse", {kEepromOff, kUnrelated}, -1, {true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -76,4 +76,4 @@ TEST(EepromEraseAll, StopsAtTheFirstWordThatWillNotErase) {
   EXPECT_EQ(image[8], 0x00) << "nothing after the failing word";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

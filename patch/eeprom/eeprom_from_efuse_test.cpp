@@ -75,4 +75,4 @@ INSTANTIATE_TEST_SUITE_P(Sources, EepromFromEfuse,
                                                       &kEepromNodeId}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -141,4 +141,4 @@ TEST_F(Housekeeping, FreeAreaMustBeBlankOrIsRepairedWithRec) {
   EXPECT_NE(nic_.Log().find("Chk Eeprom is full!!!\n"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -24,4 +24,4 @@ TEST(ItemRecordRows, OneRowPerItemInIdentityOrder) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

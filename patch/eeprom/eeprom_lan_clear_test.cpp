@@ -134,4 +134,4 @@ INSTANTIATE_TEST_SUITE_P(Steps, EepromLanClear,
                                      0x0C}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -112,4 +112,4 @@ TEST(EepromPatchTable, CompatSequenceIsItsRecordsInOrder) {
       << "the flash-interface flags end cleared";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -198,4 +198,4 @@ TEST(WrPatchToEeprom, SequenceWithoutRoomFailsAndWritesNothing) {
   EXPECT_NE(nic.Log().find("Write Patch to EEPROM fail!!! 64, 8, fa\n"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -198,4 +198,4 @@ TEST(EepromMarkers, NodeIdThatWillNotTakeIsReported) {
   EXPECT_EQ(nic.context()->Eeprom.NodeIdWritten, 0u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

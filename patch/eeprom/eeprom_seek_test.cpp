@@ -130,4 +130,4 @@ TEST_F(EepromSeekTest, TracesEntryAndExit) {
             "#3 EepromSeekGphyUphyAndEndOfOtp ====>\n#3 <==== EepromSeekGphyUphyAndEndOfOtp\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

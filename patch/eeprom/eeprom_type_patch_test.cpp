@@ -50,4 +50,4 @@ TEST(PatchEepromType, SmallPartVoidsOnlyTheLiveStrapWhateverReadFails) {
   EXPECT_GT(failures, 0u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -152,4 +152,4 @@ TEST(ShowEepromType, NamesTheSelectedPart) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

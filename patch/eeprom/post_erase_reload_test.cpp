@@ -85,4 +85,4 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"DwordChipWithEfuseNodeId", "chip=KVL3360,eeprom=93c56", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

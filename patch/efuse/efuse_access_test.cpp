@@ -218,4 +218,4 @@ TEST(EFuseRead, AReadAfterAnUnfinishedOneGetsItsOwnByte) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -130,7 +130,7 @@ TEST(WriteCfgToEfuse, ItemNotChangedWritesNothing) {
   EXPECT_EQ(nic.Log().find("MDISWAP"), std::string::npos) << nic.Log();
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -169,4 +169,4 @@ INSTANTIATE_TEST_SUITE_P(Chips, EstimateEfuseBytesTest,
                                            EstimateCase{"DwordChip", "chip=KVL3360", 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -42,4 +42,4 @@ TEST(EFuseDecodeWord, UndoesTheEncodingAtEveryWordAddress) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

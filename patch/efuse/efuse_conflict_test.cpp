@@ -55,4 +55,4 @@ TEST(ClearEfuseConflict, UnchangedItemVoidsNothing) {
   EXPECT_EQ(nic.Fuses(), before);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

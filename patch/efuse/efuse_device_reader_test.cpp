@@ -48,4 +48,4 @@ TEST(EfuseDeviceReader, ReadFailureEndsTheSeekAsFull) {
   EXPECT_EQ(context.Efuse.EfuseDeviceLost, 1u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -182,4 +182,4 @@ TEST(EFuseWriteDword, FailureOnALostAdapterMarksTheEfuseLost) {
   EXPECT_EQ(nic.context().Efuse.EfuseDeviceLost, 1u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

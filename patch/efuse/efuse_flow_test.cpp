@@ -124,7 +124,7 @@ TEST(PatchEfuse, Ic7CalibrationRecordOrNothing) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -172,7 +172,7 @@ TEST(WrPatchToRegister, ChipWithoutAutoloadResetIsLeftAlone) {
   EXPECT_NE(nic.Log().find("#0 Skip WrPatchToRegister...\n"), std::string::npos) << nic.Log();
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -218,7 +218,7 @@ TEST(ClearEfuseRecords, DwordChipCancelsWholeDwordsInBlockOne) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -279,4 +279,4 @@ TEST(LoadEFuseImage, RefusesAnEfuseThatIsNotBlank) {
       << nic.Log();
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

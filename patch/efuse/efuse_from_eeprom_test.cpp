@@ -92,4 +92,4 @@ INSTANTIATE_TEST_SUITE_P(
                       NodeIdCase{"NoneWhenTheEfuseHasNone", true, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -40,4 +40,4 @@ TEST(WriteOtpData2EFuse, HeldNodeIdIsNeverBurntAgainWhateverReadFails) {
   EXPECT_GT(failures, 0u) << "no read of the held node ID was made to fail";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -72,4 +72,4 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"CaseIgnored", "version_info = 1.019", ItemId::VersionInfo, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -115,4 +115,4 @@ TEST(EfuseClearLinkOk, NoLanVersionFailsBeforeTouchingTheEfuse) {
   EXPECT_EQ(nic.Fuses(0, 4), (std::vector<uint8_t>(4, 0x00))) << "voided";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -63,4 +63,4 @@ TEST(PatchEfuse, Ic7ExtraProductByTheConfiguredIds) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -192,4 +192,4 @@ TEST(WrPatchToRegister, LanBitsClearedOnlyWhenTheConfigurationLacksThem) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -206,7 +206,7 @@ TEST(SetEfusePatchTable, U2SequenceEnabledAsFourRecords) {
       << "written in one piece on a byte chip";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 // A raw sequence whose byte does not burn is burnt out to fillers and written again behind
 // them, as a record is: no record head is left live over data that reads 0xFF.

@@ -138,4 +138,4 @@ TEST(EfuseClearSelfPowerEnable, AnyReadFailureFailsIt) {
   EXPECT_TRUE(dumpFailed) << "no read of the dump was made to fail";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -284,4 +284,4 @@ TEST_F(EfuseSeekProfileTest, AreasOfTheChipProfiles) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

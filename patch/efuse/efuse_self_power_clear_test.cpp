@@ -48,4 +48,4 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SelfPowerClear,
                                                          "Skip Efuse Clear Self Power Enable 2\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -301,4 +301,4 @@ TEST(UsbIfClearFailure, UnburnableSequenceByteFailsTheRemoval) {
   EXPECT_EQ(nic.Fuses(at, 10), Bytes(10, 0x00)) << "bytes burnt before the failure stay burnt";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

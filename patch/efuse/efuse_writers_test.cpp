@@ -197,7 +197,7 @@ TEST(RecordRetry, FourthFailureOfTheRunExceedsTheBudget) {
       << "every failed attempt is burnt out, nothing is left half-written";
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "transfer,dir=write,space=pla,addr=DD04-DD05,at=2,lost=status", 0x400, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -388,4 +388,4 @@ TEST(UphyRecordRewrite, NeverLeavesTwoLiveRecordsWhateverReadFails) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

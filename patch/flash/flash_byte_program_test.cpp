@@ -78,4 +78,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"BitBang", "chip=KVL3330vC", FlashTransport::kBitBang}),
     [](const auto& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -84,4 +84,4 @@ TEST(BatchHandoverBytes, FifteenFullPagesFillOneBuffer) {
   EXPECT_EQ(BatchHandoverBytes(15 * kFullPageDescriptorBytes), 3964u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

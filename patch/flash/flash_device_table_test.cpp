@@ -172,4 +172,4 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, 0, 0, 0}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

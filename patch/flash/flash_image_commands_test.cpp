@@ -112,4 +112,4 @@ INSTANTIATE_TEST_SUITE_P(Commands, RetryForm,
                                            RetryFormCase{"WriteBlock", false, "Fail!!! "}),
                          [](const auto& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

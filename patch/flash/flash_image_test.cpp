@@ -117,4 +117,4 @@ TEST(ReadImageBytes, HeaderThenFile) {
   std::fclose(iso);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -176,4 +176,4 @@ TEST(FlashReadRange, ReadsInEnginePiecesKeepingTheDestinationBits) {
   EXPECT_EQ(nic.sim().stats().transfers(), 1u + 3u * 3u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -133,4 +133,4 @@ TEST(FlashItems, ReadShowsWhatTheChipHolds) {
   EXPECT_TRUE(Contains(run.Console(), "FIRMWARE_VERSION = ")) << run.Console();
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -120,7 +120,7 @@ TEST(FlashErase, APartThatStaysBusyFails) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -197,7 +197,7 @@ TEST(PageBatch, EachSectorIsHandedOverWholeInBlockMode) {
   EXPECT_EQ(nic.FlashBytes(65536, data.size()), data);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 
 namespace KV_UNITY_ID {
 
@@ -298,4 +298,4 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReadAfterWrite,
                                            SettleCase{"BitBang", FlashTransport::kBitBang}),
                          [](const auto& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -120,4 +120,4 @@ TEST(OpenPart, GetsNoProtectionClearing) {
   EXPECT_EQ(nic.Log().find("address = E81D"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

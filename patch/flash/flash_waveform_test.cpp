@@ -22,4 +22,4 @@ TEST(BangBit, RegisterValuesOfEachBit) {
   EXPECT_EQ(BangBitValues(false).high, 0xA0);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -333,4 +333,4 @@ INSTANTIATE_TEST_SUITE_P(Modes, LostStatus,
                                            LostStatusCase{"BitBang", "/legacywf", 10}),
                          [](const auto& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -180,4 +180,4 @@ TEST_F(AdapterRestartTest, NoToolOrNoSingleAdapterIsAResetError) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

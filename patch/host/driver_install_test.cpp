@@ -230,4 +230,4 @@ TEST(DriverInstall, NoStationHasNoPackagesButABrokenStationStops) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

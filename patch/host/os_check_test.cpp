@@ -53,4 +53,4 @@ TEST(OsCheck, BitnessFollowsTheHostProfile) {
   EXPECT_FALSE(IsWindows64(TestHost(R"({"windows64": false})").env()));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

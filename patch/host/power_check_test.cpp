@@ -57,4 +57,4 @@ TEST(PowerCheck, MessagesAreInformationLevel) {
   EXPECT_NE(console.Text().find("Check AC power used"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

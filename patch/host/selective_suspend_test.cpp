@@ -218,4 +218,4 @@ TEST(SupportedAdapters, PrefixesMatchWithoutRegardToLetterCase) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

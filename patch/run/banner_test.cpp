@@ -51,4 +51,4 @@ TEST(PrintBanner, PartnerBrandLinesKeepTheFrame) {
             std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

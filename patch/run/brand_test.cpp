@@ -60,4 +60,4 @@ TEST(BrandTexts, BannerLinesFillTheBannerWidth) {
   EXPECT_STREQ(kPartnerBrand.UiCfgPath, "..\\PellardPGtoolUI.cfg");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -47,4 +47,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunExitCodeCases, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -141,4 +141,4 @@ TEST_F(HelpTest, ProgramAndBrandNamesAreInserted) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

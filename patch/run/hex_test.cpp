@@ -98,4 +98,4 @@ TEST(HexToUpper, ChangesLettersOnly) {
   EXPECT_EQ(text, "C0DE-AB_9Z");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

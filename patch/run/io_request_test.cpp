@@ -56,4 +56,4 @@ TEST(InitIoRequest, ClearsAUsedContext) {
   EXPECT_EQ(TagText(context->Tag3), "KVU5678");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

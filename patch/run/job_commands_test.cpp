@@ -229,4 +229,4 @@ TEST(JobCommands, ResetsCloseTheAdapterWhichComesBack) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

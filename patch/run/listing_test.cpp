@@ -285,4 +285,4 @@ TEST_F(ListingTest, QuietRunShowsOnlyRefusals) {
   EXPECT_EQ(console_, " - Not Support This Adapter!!!\n\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -504,4 +504,4 @@ TEST(ParseArguments, RandomInputOnlyEverGivesParserCodes) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -96,4 +96,4 @@ TEST(ParallelJob, FailedThreadDumpsItsCopyWhenAsked) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -196,4 +196,4 @@ TEST_F(PrintTest, MemoryDumpNeedsItsLevel) {
   EXPECT_EQ(Log(), "");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -115,4 +115,4 @@ TEST(ReadmeExitCodes, ListEveryCodeWithItsName) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -96,4 +96,4 @@ TEST(PrintResult, ConsoleAlwaysLogWhenGiven) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

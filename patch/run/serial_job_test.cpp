@@ -219,4 +219,4 @@ TEST(SerialJob, HardwareCheckUsesTheAdaptersOwnBcdDevice) {
   EXPECT_FALSE(Contains(run.Console(), "CheckHwRetry fail!!!")) << run.Console();
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -119,4 +119,4 @@ TEST(FindUiKeyword, MatchesTheKeywordAtTheStart) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

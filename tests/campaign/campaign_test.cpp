@@ -526,4 +526,4 @@ TEST_P(Campaign, NoFaultEndsInAFalseSuccess) {
 INSTANTIATE_TEST_SUITE_P(Flows, Campaign, ::testing::ValuesIn(kFlows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

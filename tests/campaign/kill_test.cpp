@@ -214,4 +214,4 @@ TEST(StopSignals, CtrlCDuringAFlashWriteIsRefusedAndTheWriteEndsWhole) {
   EXPECT_EQ(codes, std::vector<int>{0});
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

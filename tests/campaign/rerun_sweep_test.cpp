@@ -166,4 +166,4 @@ TEST_P(RerunSweep, EveryRunFailsOrBurnsNothing) {
 INSTANTIATE_TEST_SUITE_P(Programmed, RerunSweep, ::testing::ValuesIn(kSweepFlows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

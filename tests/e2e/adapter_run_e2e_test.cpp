@@ -366,4 +366,4 @@ TEST_F(AdapterRun, BrokenHostProfileIsNamed) {
   EXPECT_EQ(run.console.find("Not Support This OS"), std::string::npos) << run.console;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -276,4 +276,4 @@ INSTANTIATE_TEST_SUITE_P(
                       MediumCase{"Efuse", "chip=KVL3330AM", kEfuseCfgFile, kEfuseWrite}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

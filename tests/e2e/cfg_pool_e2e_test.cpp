@@ -323,4 +323,4 @@ TEST_F(CfgPool, AllZeroNodeIdIsRefusedWithNothingProgrammed) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

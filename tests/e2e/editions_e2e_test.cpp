@@ -103,4 +103,4 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"DwordChipCfg", "chip=KVL3360", "EF3360.cfg", kCfgWrite}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

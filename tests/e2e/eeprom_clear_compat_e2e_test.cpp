@@ -297,4 +297,4 @@ TEST_F(EepromClearCompat, CompatThatLosesAWordFailsAndSaysSo) {
   EXPECT_EQ(run.console.find("PG EEPROM is Successful"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -425,4 +425,4 @@ TEST_F(CrossMedia, EraseLeavesTheEfuseNodeIdLive) {
   EXPECT_TRUE(Contains(live.console, "0x02 0x4B 0x56 0x00 0x00 0x20 ")) << live.console;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

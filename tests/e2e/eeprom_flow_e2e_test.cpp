@@ -358,4 +358,4 @@ TEST_F(EepromFlow, TwoRunsSharingOneCfgProgramTwoNodeIds) {
   EXPECT_NE(ReadCfg().find("NODEID = 02 5A 11 00 00 12\r\n"), std::string::npos) << ReadCfg();
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -100,4 +100,4 @@ TEST_F(EepromPresence, GigabitPartMustBeNamedForAnEepromRun) {
   EXPECT_EQ(ReadImage(), before);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

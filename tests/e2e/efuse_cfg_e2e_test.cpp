@@ -217,4 +217,4 @@ INSTANTIATE_TEST_SUITE_P(Chips, EfuseCfgE2e, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -295,4 +295,4 @@ TEST_F(EfuseE2e, ClearUsbIfTakesBackTheUsbIfPatches) {
   EXPECT_EQ(Fuses(), expected);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -96,4 +96,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExitCodes, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-}  // namespace
+}  // namespace KV_UNITY_ID

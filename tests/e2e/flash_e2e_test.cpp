@@ -515,4 +515,4 @@ TEST_F(FlashPartE2e, InfoOnTheSstPartNamesItAndItsSize) {
   EXPECT_TRUE(Contains(info.console, "#0 FlashSize = 1MBytes\n")) << info.console;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

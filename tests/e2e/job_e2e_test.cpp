@@ -140,4 +140,4 @@ TEST_F(JobE2e, DebugCommandRecordsItsCode) {
   EXPECT_TRUE(EndsWith(run.log, "\n#00 Result = 0x10" + kRecordEnd)) << run.log;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

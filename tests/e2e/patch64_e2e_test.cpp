@@ -222,4 +222,4 @@ TEST_F(Patch64, HelpEndsWithTheRecordOfCodeFive) {
   EXPECT_EQ(run.log, HelpGolden("help_log.txt") + "\n#00 Result = 0x05" + kRecordEnd);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

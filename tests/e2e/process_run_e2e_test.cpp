@@ -33,4 +33,4 @@ TEST(RunProcess, AChildsOwnErrorMessagesAreNoReport) {
   EXPECT_EQ(outcome.errors, "the CFG file has an error: line 3\n");
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -94,4 +94,4 @@ TEST(RunLock, RunAloneSaysNothingAboutWaiting) {
   EXPECT_EQ(ReadWholeFile(output.string()).find("waiting"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

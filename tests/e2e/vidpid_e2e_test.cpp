@@ -160,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"RegisterEeprom", "chip=KVL3330AM,eeprom=93c56", kEeprom93c56}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KV_UNITY_ID

@@ -133,4 +133,4 @@ TEST_F(WineHost, WindowsVersionComesFromTheSystem) {
   EXPECT_TRUE(EndsWith(current.log, "\n#00 Result = 0x08" + kRecordEnd)) << current.log;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID

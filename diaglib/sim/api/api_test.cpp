@@ -266,5 +266,5 @@ TEST(Api, TransfersAreCountedWithAModelledTime) {
   EXPECT_EQ(s.device_time_ns, 4 * kTransferRoundTripNs + (4 + 4096 + 4 + 4) * kTransferByteNs);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -166,5 +166,5 @@ TEST(Library, TheSharedLibraryExportsExactlyTheOperations) {
   ::dlclose(library);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -46,5 +46,5 @@ TEST(StatsFile, NamesEachAdapterThatWorkedAndTheStationWallTime) {
       << text;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -257,5 +257,5 @@ TEST(ReplayRecords, KindsSizesAndUnknownBytes) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

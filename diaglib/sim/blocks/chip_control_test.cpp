@@ -266,5 +266,5 @@ TEST(ChipControl, The3480HasNoneOfIt) {
   });
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -99,5 +99,5 @@ TEST(DashItems, OtherFamiliesTreatTheTagAsAnAddress) {
   EXPECT_EQ(data, std::vector<uint8_t>(6, 0));
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -279,5 +279,5 @@ TEST(EepromController, WordsReachTheFileAndTheAutoloadAtRestart) {
   UseStation(nullptr);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -310,5 +310,5 @@ TEST(EfuseWidth, ByteChipsHaveNoDwordCommandAndDwordChipsNoByteCommand) {
   EXPECT_EQ(ReadLe(dword_chip, KVL_SPACE_PLA, kCommandData, 4), 0x80000000u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

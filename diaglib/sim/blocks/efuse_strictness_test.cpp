@@ -256,5 +256,5 @@ TEST(CalibrationEngine, OnlyIcCode7HasIt) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

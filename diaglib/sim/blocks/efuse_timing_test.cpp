@@ -68,5 +68,5 @@ INSTANTIATE_TEST_SUITE_P(Patterns, EfuseBurnTiming,
                                            BurnCase{"Nothing", 0xFFFFFFFF, 0}),
                          [](const auto& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -450,5 +450,5 @@ TEST_F(WaveformTransport, BytesThatAreNoPinStatePairAreCounted) {
   EXPECT_EQ(ControllerOf(station_.adapter(0))->protocol_errors(), 2u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -110,5 +110,5 @@ TEST_F(PhyWindowTest, ControlRegisterPowersThePhyAndResetsItself) {
   EXPECT_EQ(Phy(kPhyPowerSave) & 0x0004, 0);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

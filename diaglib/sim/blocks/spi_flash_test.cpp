@@ -350,5 +350,5 @@ TEST(FlashImage, EveryProgramReachesFlashBinAtOnceAndSurvivesAReopen) {
   UseStation(nullptr);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -115,5 +115,5 @@ TEST(FlashInterfaceTable, GenerationsBuffersAndReadBasesByFamily) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

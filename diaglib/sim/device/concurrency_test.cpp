@@ -86,5 +86,5 @@ TEST(Concurrency, RestartingOneAdapterLeavesTheOthersAtWork) {
   EXPECT_EQ(st.adapter(1).restarts(), 50u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

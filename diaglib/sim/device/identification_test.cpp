@@ -263,5 +263,5 @@ TEST(Identification, EepromStrapsFollowTheFittedPart) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

@@ -70,5 +70,5 @@ TEST(SharedBus, AnIncompleteTimelineGivesTheLowerBound) {
   EXPECT_EQ(r.wall_ns, 1000u);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

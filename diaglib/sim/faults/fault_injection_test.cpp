@@ -222,5 +222,5 @@ TEST(FaultSpec, TextRoundTripsAndBadTextIsRefused) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

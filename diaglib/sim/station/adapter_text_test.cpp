@@ -139,5 +139,5 @@ TEST(AdapterSpec, HelpListsEveryKeyAndEveryChip) {
   EXPECT_NE(help.find("W25Q16CV/W25Q16JV"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

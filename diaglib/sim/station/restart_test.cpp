@@ -120,5 +120,5 @@ TEST_F(RestartTest, AMalformedCounterFileIsNamedWhenTheStationOpens) {
   EXPECT_NE(error.find("holds 12 bytes"), std::string::npos) << error;
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim

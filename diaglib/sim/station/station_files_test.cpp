@@ -349,5 +349,5 @@ TEST(HostFiles, DefaultCatalogFollowsVersionAndBitness) {
   }
 }
 
-}  // namespace
+}  // namespace KV_UNITY_ID
 }  // namespace kvsim
