@@ -143,6 +143,15 @@ result: Can't open patch.log!
 icon: 1006
 $ending"
 
+# No tool, and a successful patch.log left from an earlier run: it says nothing about this one.
+tree=$(make_tree stale-log)
+rm "$tree/x64/patch64.exe"
+printf '\r\n#00 Result = 0x00\r\n' >"$tree/x64/patch.log"
+drive stale-log "$tree" "$opening
+result: USB Ethernet adapter: FW upgrade Failed!
+icon: 1006
+$ending"
+
 # Selective suspend on, and the tool cannot switch it off: 0x1C after each of three runs. The
 # test build of Tarnwick takes its pause after such a result from the environment.
 restarts() {
