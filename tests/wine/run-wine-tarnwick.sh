@@ -54,6 +54,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# One server for the whole run: the lock a scenario puts on a registry key lives only in the
+# server's memory (Wine does not save a key's rights with the prefix).
+"$wineserver" -p
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 # The host facts of kvsim's default station, as the Wine e2e stage sets them up; Arial drawn
 # with the metric-compatible Liberation Sans, as Windows has Arial.
@@ -90,11 +93,12 @@ make_tree() {
 }
 
 failures=0
-# drive SCENARIO TREE EXPECTED: runs the driver in the virtual desktop and compares what it saw.
+# drive SCENARIO TREE EXPECTED [cancel]: runs the driver in the virtual desktop and compares
+# what it saw.
 drive() {
   local scenario=$1 tree=$2 expected=$3 seen
   seen=$("$wine" explorer /desktop=tarnwick,800x600 "$tests/tarnwick_driver.exe" \
-    "$tree/Tarnwick.exe" "$tree" "$shots" "$scenario" 2>"$work/$scenario.err" | tr -d '\r' |
+    "$tree/Tarnwick.exe" "$tree" "$shots" "$scenario" ${4:-} 2>"$work/$scenario.err" | tr -d '\r' |
     grep -E '^(main|about|prompt|result|icon|exit): ' || true)
   if [ "$seen" == "$expected" ]; then
     echo "PASS $scenario"
@@ -134,6 +138,15 @@ drive failure "$tree" "$opening
 result: USB Ethernet adapter: FW upgrade Failed!
 icon: 1006
 $ending"
+
+# Cancel at the confirmation: the program ends and the tool never runs.
+tree=$(make_tree cancel)
+drive cancel "$tree" "$opening
+$ending" cancel
+if [ -e "$tree/x64/patch.log" ]; then
+  echo "FAIL cancel: the tool ran"
+  failures=$((failures + 1))
+fi
 
 # No tool in x64\: nothing writes patch.log.
 tree=$(make_tree no-log)

@@ -2,10 +2,11 @@
 // big button, answers the message boxes (OK, or Cancel for the low-battery box), waits for the
 // result dialog and prints what each window showed, then presses OK and waits for the end.
 //
-// Usage: tarnwick_driver.exe PROGRAM WORKDIR SHOTDIR SCENARIO
+// Usage: tarnwick_driver.exe PROGRAM WORKDIR SHOTDIR SCENARIO [cancel]
 //   PROGRAM   the Tarnwick.exe to start, in WORKDIR as its current directory
 //   SHOTDIR   where screenshots are asked for (empty: none): the driver writes
 //             SHOTDIR/SCENARIO-STEP.request and waits until SHOTDIR/SCENARIO-STEP.png exists
+//   cancel    answer Cancel to the confirmation instead of OK
 // Prints "main: CAPTION | BUTTON", "about: CAPTION", "prompt: CAPTION | TEXT", "result: TEXT",
 // "icon: ID" and "exit: CODE"; exits 1 when a window does not come or the program does not end.
 #include <windows.h>
@@ -135,7 +136,7 @@ void Say(const char* what, const std::wstring& text) {
   std::fflush(stdout);
 }
 
-int Drive(const PROCESS_INFORMATION& process, const Shots& shots) {
+int Drive(const PROCESS_INFORMATION& process, const Shots& shots, bool cancelConfirmation) {
   const DWORD pid = process.dwProcessId;
   HWND main = WaitForDialog(pid, process.hProcess, IsMain);
   if (main == nullptr) {
@@ -177,7 +178,7 @@ int Drive(const PROCESS_INFORMATION& process, const Shots& shots) {
     Say("prompt", TextOf(next) + L" | " + PromptText(next));
     shots.Take(process.hProcess, (L"prompt" + std::to_wstring(++prompts)).c_str());
     const bool lowBattery = Utf8FromWide(TextOf(next)) == "Low Battery";
-    Press(next, lowBattery ? IDCANCEL : IDOK);
+    Press(next, lowBattery || cancelConfirmation ? IDCANCEL : IDOK);
     // The box closes before the next window is looked for.
     for (DWORD waited = 0; waited < kWindowWaitMs && ::IsWindow(next); waited += kPollMs) {
       ::Sleep(kPollMs);
@@ -196,8 +197,9 @@ int Drive(const PROCESS_INFORMATION& process, const Shots& shots) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: tarnwick_driver PROGRAM WORKDIR SHOTDIR SCENARIO\n");
+  const bool cancel = argc == 6 && std::wstring(argv[5]) == L"cancel";
+  if (argc != 5 && !cancel) {
+    std::fprintf(stderr, "usage: tarnwick_driver PROGRAM WORKDIR SHOTDIR SCENARIO [cancel]\n");
     return 2;
   }
   std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"";
@@ -210,7 +212,7 @@ int wmain(int argc, wchar_t** argv) {
                  platform::SystemMessage(::GetLastError()).c_str());
     return 1;
   }
-  const int status = Drive(process, Shots(argv[3], argv[4]));
+  const int status = Drive(process, Shots(argv[3], argv[4]), cancel);
   if (status != 0) {
     ::TerminateProcess(process.hProcess, 1);
   }
