@@ -103,6 +103,9 @@ windows_stage() {
   cmake --preset default >/dev/null  # the Linux e2e tests that drive patch64.exe, and kvsim
   cmake --build build --target e2e_tests kvsim
   tests/wine/run-wine-e2e.sh build build-win64
+  say "Windows edition, x64: Tarnwick.exe's scenarios under Wine (screenshots in" \
+    "build-win64/screenshots/tarnwick)"
+  tests/wine/run-wine-tarnwick.sh build build-win64
 }
 
 ./scripts/install-deps.sh

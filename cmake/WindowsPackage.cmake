@@ -1,5 +1,6 @@
 # Release package of the Windows edition: a ZIP laid out as the installed tree.
 #
+#   Tarnwick.exe            the GUI launcher, from the windows-x86 build (a 32-bit program)
 #   KvPGtoolUI.cfg          the ..\KvPGtoolUI.cfg patch reads (GUI_MODE=1: run by the launcher)
 #   README.txt
 #   x64\patch64.exe  x64\devcon64.exe    from this (windows-x64) build
@@ -15,7 +16,7 @@
 # emulation.
 #
 # Assembling it (the x86 build first, then the x64 build packs both):
-#   cmake --preset windows-x86 && ninja -C build-win32 patch64 devcon32
+#   cmake --preset windows-x86 && ninja -C build-win32 patch64 devcon32 Tarnwick
 #     (the x86 build names the console tool bin/patch32.exe)
 #   cmake --preset windows-x64 -DKV_WIN32_BUILD_DIR=$PWD/build-win32
 #   ninja -C build-win64 patch64 devcon64 && (cd build-win64 && cpack)
@@ -37,20 +38,22 @@ function(kv_windows_package)
           ARCHIVE DESTINATION emulator/lib COMPONENT development)
 
   set(x86_programs ${KV_WIN32_BUILD_DIR}/bin/patch32.exe ${KV_WIN32_BUILD_DIR}/bin/devcon32.exe)
+  set(launcher ${KV_WIN32_BUILD_DIR}/bin/Tarnwick.exe)
   # Checked when the package is made, after the x86 build had its chance to run.
   install(CODE "
     if(\"${KV_WIN32_BUILD_DIR}\" STREQUAL \"\")
       message(FATAL_ERROR \"Release package: set KV_WIN32_BUILD_DIR to the windows-x86 build \"
                           \"(cmake -DKV_WIN32_BUILD_DIR=.../build-win32); its bin/ gives x86/.\")
     endif()
-    foreach(program ${x86_programs})
+    foreach(program ${x86_programs} ${launcher})
       if(NOT EXISTS \"\${program}\")
         message(FATAL_ERROR \"Release package: \${program} is missing; build the windows-x86 \"
-                            \"preset first (ninja -C ${KV_WIN32_BUILD_DIR} patch64 devcon32).\")
+                            \"preset first (ninja -C ${KV_WIN32_BUILD_DIR} patch64 devcon32 Tarnwick).\")
       endif()
     endforeach()
   " COMPONENT release)
   install(PROGRAMS ${x86_programs} DESTINATION x86 COMPONENT release)
+  install(PROGRAMS ${launcher} DESTINATION . COMPONENT release)
 
   install(FILES ${CMAKE_SOURCE_DIR}/launcher/KvPGtoolUI.cfg DESTINATION . COMPONENT release)
   # Windows readers expect CR LF.

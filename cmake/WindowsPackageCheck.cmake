@@ -26,7 +26,7 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$")  # folders
 list(SORT entries)
-set(expected KvPGtoolUI.cfg README.txt emulator/x64/KvlDirectDiagLib64.dll emulator/x64/kvsim.exe
+set(expected KvPGtoolUI.cfg README.txt Tarnwick.exe emulator/x64/KvlDirectDiagLib64.dll emulator/x64/kvsim.exe
              x64/devcon64.exe x64/patch64.exe x86/devcon32.exe x86/patch32.exe)
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${zips} holds\n  ${entries}\nexpected\n  ${expected}")
@@ -35,5 +35,14 @@ endif()
 execute_process(COMMAND unzip -p "${zips}" KvPGtoolUI.cfg OUTPUT_VARIABLE cfg)
 if(NOT cfg MATCHES "^GUI_MODE=1\r?\n")
   message(FATAL_ERROR "KvPGtoolUI.cfg in the package reads:\n${cfg}")
+endif()
+# The launcher is the shipped 32-bit build: its PE header names the i386 machine (0x014C).
+execute_process(COMMAND unzip -p "${zips}" Tarnwick.exe OUTPUT_FILE "${WORK}/Tarnwick.exe")
+file(READ "${WORK}/Tarnwick.exe" pe_offset OFFSET 60 LIMIT 4 HEX)
+string(REGEX REPLACE "^(..)(..)(..)(..)$" "\\4\\3\\2\\1" pe_offset "${pe_offset}")
+math(EXPR machine_offset "0x${pe_offset} + 4")
+file(READ "${WORK}/Tarnwick.exe" machine OFFSET ${machine_offset} LIMIT 2 HEX)
+if(NOT machine STREQUAL "4c01")
+  message(FATAL_ERROR "Tarnwick.exe in the package is not a 32-bit x86 program (machine ${machine})")
 endif()
 message(STATUS "ok: ${zips}")

@@ -1,29 +1,17 @@
 #pragma once
 
 #include <QDialog>
-#include <cstdint>
 
-#include "launcher/launcher_settings.h"
+#include "launcher/core/launcher_settings.h"
+#include "launcher/core/run_loop.h"
 
 class QLabel;
 
 namespace tarnwick {
 
-// What the result dialog shows.
-enum class RunOutcome : std::uint8_t {
-  kTemplate = 0,          // no result line: the template text, the failure icon
-  kSuccess = 1,           // a result line with 0x00
-  kSelectiveSuspend = 2,  // a result line with 0x1C
-  kFailure = 3,           // a result line with any other code
-  kCannotOpenLog = 4,     // patch.log cannot be opened
-  kNoNewLog = 5,          // patch.log is the one left from before: the run wrote nothing
-};
-
-inline constexpr int kMaxRuns = 3;
-
 // The result dialog (dialog 151). Its initialisation runs the console tool one to three times,
 // blocking, and then shows the outcome of the last run until OK is pressed.
-class CDisableSettingDlg : public QDialog {
+class CDisableSettingDlg : public QDialog, private RunHost {
   Q_OBJECT
 
  public:
@@ -36,10 +24,8 @@ class CDisableSettingDlg : public QDialog {
   RunOutcome outcome() const { return outcome_; }
 
  private:
-  bool AskWindows64() const;
-  void ShowOutcome(RunOutcome outcome);
-  // One run of the tool and the reading of its log; true when it asks to be run again.
-  bool RunOnce(const QString& dir);
+  bool RunProgram(const std::filesystem::path& dir, const std::string& program) override;
+  void Show(RunOutcome outcome) override;
 
   LauncherSettings settings_;
   RunOutcome outcome_ = RunOutcome::kTemplate;

@@ -1,41 +1,44 @@
 #pragma once
 
+#include "launcher/resource_ids.h"
+
 // Identifiers and texts of Tarnwick's dialogs, icons and strings. The numbers are the resource
 // identifiers the program has always used; widgets carry them as their object names.
 
 namespace tarnwick {
 
 // Dialogs
-inline constexpr int kIddAboutBox = 100;
-inline constexpr int kIddDisableSetting = 151;
-inline constexpr int kIddUpgrade = 155;
+inline constexpr int kIddAboutBox = IDD_ABOUTBOX;
+inline constexpr int kIddDisableSetting = IDD_DISABLE_SETTING;
+inline constexpr int kIddUpgrade = IDD_UPGRADE;
 
 // Controls
 inline constexpr int kIdOk = 1;
-inline constexpr int kIdcSuccessIcon = 1001;
-inline constexpr int kIdcFailureIcon = 1006;
-inline constexpr int kIdcFwUpgrade = 1007;
+inline constexpr int kIdcMessage = IDC_MESSAGE;
+inline constexpr int kIdcSuccessIcon = IDC_SUCCESS_ICON;
+inline constexpr int kIdcFailureIcon = IDC_FAILURE_ICON;
+inline constexpr int kIdcFwUpgrade = IDC_FW_UPGRADE;
 
 // Icons
-inline constexpr int kIdrMainFrame = 136;
-inline constexpr int kIdiSuccess = 150;
-inline constexpr int kIdiFailure = 154;
+inline constexpr int kIdrMainFrame = IDR_MAINFRAME;
+inline constexpr int kIdiSuccess = IDI_SUCCESS;
+inline constexpr int kIdiFailure = IDI_FAILURE;
 
 // Strings and menu commands
-inline constexpr int kIdsAboutBox = 101;
-inline constexpr int kIdmAboutBox = 0x0010;
+inline constexpr int kIdsAboutBox = IDS_ABOUTBOX;
+inline constexpr int kIdmAboutBox = IDM_ABOUTBOX;
 
-inline constexpr char kAppCaption[] = "Tarnwick Tool";
-inline constexpr char kFwUpgradeButton[] = "FW Upgrade";
-inline constexpr char kOkButton[] = "OK";
-inline constexpr char kAboutMenuItem[] = "&About Tarnwick...";  // string 101
-inline constexpr char kAboutCaption[] = "About Tarnwick Tool";
-inline constexpr char kAboutVersion[] = "Tarnwick Tool, Version 1.4";
-inline constexpr char kAboutNotice[] = "Copyright (C) Korvane. All rights reserved.";
-inline constexpr char kFileVersion[] = "1.4.0.0";
+inline constexpr char kAppCaption[] = TEXT_APP_CAPTION;
+inline constexpr char kFwUpgradeButton[] = TEXT_FW_UPGRADE;
+inline constexpr char kOkButton[] = TEXT_OK;
+inline constexpr char kAboutMenuItem[] = TEXT_ABOUT_MENU_ITEM;  // string 101
+inline constexpr char kAboutCaption[] = TEXT_ABOUT_CAPTION;
+inline constexpr char kAboutVersion[] = TEXT_ABOUT_VERSION;
+inline constexpr char kAboutNotice[] = TEXT_ABOUT_NOTICE;
+inline constexpr char kFileVersion[] = VERSION_TEXT;
 
-// Result dialog (the template text has two blanks after "USB")
-inline constexpr char kTemplateResultText[] = "USB  Ethernet adapter: FW upgrade Failed!";
+// Result dialog
+inline constexpr char kTemplateResultText[] = TEXT_TEMPLATE_RESULT;
 inline constexpr char kSuccessText[] = "USB Ethernet adapter: FW upgrade successful!";
 inline constexpr char kSuspendText[] = "Need to close Selective Suspend!";
 inline constexpr char kFailureText[] = "USB Ethernet adapter: FW upgrade Failed!";

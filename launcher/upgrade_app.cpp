@@ -1,7 +1,7 @@
 #include "launcher/upgrade_app.h"
 
+#include "launcher/core/launcher_settings.h"
 #include "launcher/icons.h"
-#include "launcher/launcher_settings.h"
 #include "launcher/resources.h"
 #include "launcher/upgrade_dlg.h"
 

@@ -2,14 +2,12 @@
 
 #include <QAction>
 #include <QPushButton>
-#include <thread>
 
 #include "launcher/about_dlg.h"
 #include "launcher/dialog_units.h"
 #include "launcher/disable_setting_dlg.h"
 #include "launcher/icons.h"
 #include "launcher/message_box.h"
-#include "launcher/power_check.h"
 #include "launcher/resources.h"
 
 namespace tarnwick {
@@ -54,51 +52,43 @@ void CUpgradeDlg::OnAbout() {
 void CUpgradeDlg::OnFwUpgradeClicked() {
   // The application ends with the main dialog, whatever happens below.
   done(QDialog::Accepted);
-  if (!PowerAllowsUpgrade()) {
-    return;
+  RunUpgrade(*this, settings_);
+}
+
+Answer CUpgradeDlg::Ask(const PromptSpec& spec) {
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  if (spec.buttons == PromptButtons::kOkCancel) {
+    buttons = QMessageBox::Ok | QMessageBox::Cancel;
+  } else if (spec.buttons == PromptButtons::kRetryCancel) {
+    buttons = QMessageBox::Retry | QMessageBox::Cancel;
   }
-  if (ShowMessageBox(nullptr, QMessageBox::Warning, kAppCaption, kConfirmText,
-                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok) {
-    return;
+  const auto button = [](Answer answer) {
+    switch (answer) {
+      case Answer::kOk:
+        return QMessageBox::Ok;
+      case Answer::kRetry:
+        return QMessageBox::Retry;
+      case Answer::kCancel:
+        break;
+    }
+    return QMessageBox::Cancel;
+  };
+  const QMessageBox::Icon icon =
+      spec.icon == PromptIcon::kWarning ? QMessageBox::Warning : QMessageBox::Critical;
+  const QMessageBox::StandardButton pressed =
+      ShowMessageBox(spec.ownedByMainDialog ? this : nullptr, icon, spec.caption, spec.text,
+                     buttons, button(spec.defaultAnswer));
+  for (const Answer answer : {Answer::kOk, Answer::kRetry}) {
+    if (pressed == button(answer)) {
+      return answer;
+    }
   }
+  return Answer::kCancel;
+}
+
+void CUpgradeDlg::ShowResultDialog() {
   CDisableSettingDlg result(settings_, this);
   result.DoModal();
-}
-
-bool CUpgradeDlg::PowerAllowsUpgrade() {
-  for (;;) {
-    switch (JudgePowerStatus(ReadPowerStatus())) {
-      case PowerVerdict::kGoOn:
-        return true;
-      case PowerVerdict::kLowBattery:
-        if (ShowMessageBox(nullptr, QMessageBox::Critical, kLowBatteryCaption, kLowBatteryText,
-                           QMessageBox::Retry | QMessageBox::Cancel,
-                           QMessageBox::Retry) == QMessageBox::Retry) {
-          continue;
-        }
-        return false;
-      case PowerVerdict::kUnknown:
-        ShowMessageBox(this, QMessageBox::Critical, kAppCaption, kUnknownPowerText, QMessageBox::Ok,
-                       QMessageBox::Ok);
-        return false;
-    }
-  }
-}
-
-platform::PowerQuery CUpgradeDlg::ReadPowerStatus() const {
-  platform::PowerQuery query;
-  for (int attempt = 0; attempt < settings_.powerQueryAttempts; ++attempt) {
-    if (attempt > 0) {
-      std::this_thread::sleep_for(settings_.powerRetryPause);
-    }
-    query = platform::QuerySystemPowerStatus(settings_.host);
-    if (query.ok) {
-      return query;
-    }
-  }
-  qWarning("Tarnwick: the power status cannot be read%s%s", query.error.empty() ? "" : ": ",
-           query.error.c_str());
-  return query;
 }
 
 }  // namespace tarnwick

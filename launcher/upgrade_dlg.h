@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "launcher/launcher_settings.h"
-#include "platform/power.h"
+#include "launcher/core/launcher_settings.h"
+#include "launcher/core/upgrade_flow.h"
 
 class QPushButton;
 
@@ -11,7 +11,7 @@ namespace tarnwick {
 
 // The main dialog (dialog 155) with its one big button. Pressing it ends the dialog at once and
 // then checks the power, asks for confirmation and shows the result dialog, which runs the tool.
-class CUpgradeDlg : public QDialog {
+class CUpgradeDlg : public QDialog, private UpgradeUi {
   Q_OBJECT
 
  public:
@@ -21,8 +21,8 @@ class CUpgradeDlg : public QDialog {
   void OnFwUpgradeClicked();
 
  private:
-  bool PowerAllowsUpgrade();
-  platform::PowerQuery ReadPowerStatus() const;
+  Answer Ask(const PromptSpec& spec) override;
+  void ShowResultDialog() override;
 
   LauncherSettings settings_;
   QPushButton* button_ = nullptr;

@@ -10,8 +10,8 @@
 
 #include <cstring>
 
+#include "launcher/core/result_log.h"
 #include "launcher/resources.h"
-#include "launcher/result_log.h"
 #include "launcher/tests/modal_answerer.h"
 #include "launcher/upgrade_dlg.h"
 
@@ -77,7 +77,7 @@ quint64 Restarts(const QString& station, int n) {
 // Shows the result dialog of one press of the button, as an end user would, in `tree`.
 QString PressUpgrade(const QString& tree) {
   LauncherSettings settings;
-  settings.baseDir = tree;
+  settings.baseDir = tree.toStdString();
   settings.host.currentDir = tree.toStdString();
   settings.host.powerSupplyRoot = (tree + "/no-power-supply-class").toStdString();
   settings.suspendPause = std::chrono::milliseconds(0);
@@ -184,7 +184,7 @@ class InstalledTreeTest : public QObject {
   void launcherRunsTheInstalledTool() {
     QFile::remove(InTree("x64/patch.log"));
     LauncherSettings settings;
-    settings.baseDir = kPrefix;
+    settings.baseDir = kPrefix.toStdString();
     settings.host.currentDir = kPrefix.toStdString();
     settings.host.powerSupplyRoot = InTree("no-power-supply-class").toStdString();  // on mains
     settings.suspendPause = std::chrono::milliseconds(0);

@@ -2,9 +2,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include "launcher/core/result_log.h"
 #include "launcher/disable_setting_dlg.h"
 #include "launcher/resources.h"
-#include "launcher/result_log.h"
 #include "launcher/tests/test_tree.h"
 
 Q_DECLARE_METATYPE(std::optional<tarnwick::ResultOutcome>)
@@ -83,7 +83,7 @@ class RunLoopTest : public QObject {
   void classifyLine() {
     QFETCH(QByteArray, line);
     QFETCH(std::optional<ResultOutcome>, expected);
-    QCOMPARE(ClassifyResultLine(line), expected);
+    QCOMPARE(ClassifyResultLine(line.toStdString()), expected);
   }
 
   void outcome_data() {

@@ -56,7 +56,7 @@ QStringList LauncherTree::Runs(const QString& subdir) const {
 
 LauncherSettings LauncherTree::Settings() const {
   LauncherSettings s;
-  s.baseDir = base();
+  s.baseDir = base().toStdString();
   s.host.currentDir = base().toStdString();
   s.host.kvlSim = Path("station").toStdString();
   s.host.powerSupplyRoot = Path("power_supply").toStdString();  // absent: nothing listed

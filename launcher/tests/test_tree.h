@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "launcher/launcher_settings.h"
+#include "launcher/core/launcher_settings.h"
 
 namespace tarnwick::testing {
 

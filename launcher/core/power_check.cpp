@@ -1,4 +1,4 @@
-#include "launcher/power_check.h"
+#include "launcher/core/power_check.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <chrono>
+#include <filesystem>
 
 #include "platform/host_profile.h"
 
@@ -10,7 +10,7 @@ namespace tarnwick {
 // What the launcher reads from its surroundings and how long it waits. Programs take
 // FromProcess(); tests point it at a temporary folder and shorten the pauses.
 struct LauncherSettings {
-  QString baseDir;                 // the current directory at start: x64/ and x86/ live below it
+  std::filesystem::path baseDir;   // the current directory at start: x64/ and x86/ live below it
   platform::HostEnvironment host;  // where the power status and the host's bitness come from
   std::chrono::milliseconds suspendPause{10000};  // after each selective-suspend result
   std::chrono::milliseconds afterRunPause{50};    // after reading the log of each run

@@ -1,13 +1,14 @@
-#include "launcher/launcher_settings.h"
+#include "launcher/core/launcher_settings.h"
 
-#include <QDir>
+#include <system_error>
 
 namespace tarnwick {
 
 LauncherSettings LauncherSettings::FromProcess() {
   LauncherSettings s;
-  s.baseDir = QDir::currentPath();
   s.host = platform::HostEnvironment::FromProcess();
+  std::error_code error;
+  s.baseDir = std::filesystem::current_path(error);
   return s;
 }
 

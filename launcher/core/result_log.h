@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayList>
-#include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -18,13 +19,14 @@ enum class ResultOutcome : std::uint8_t {
 // A line of the result record "#NN Result = 0xCC" (line end removed): it counts only when it
 // begins with "#" and the text after its first four characters begins with "Result"; its last
 // four characters are the code. Empty for every other line.
-std::optional<ResultOutcome> ClassifyResultLine(const QByteArray& line);
+std::optional<ResultOutcome> ClassifyResultLine(std::string_view line);
 
 // Reads a text file line by line, line ends (LF or CR LF) removed; false when it cannot be opened.
-bool ReadLogLines(const QString& path, QByteArrayList& lines);
+bool ReadLogLines(const std::filesystem::path& path, std::vector<std::string>& lines);
 
 // Enough of a file's identity to tell whether a program rewrote it while it ran: the tool
-// deletes and recreates its log, which gives a new inode even where file times are coarse.
+// deletes and recreates its log, which gives a new file identity even where file times are
+// coarse. POSIX: device and inode; Windows: volume serial number and file index.
 struct LogStamp {
   bool exists = false;
   std::uint64_t device = 0;
@@ -36,6 +38,6 @@ struct LogStamp {
   bool operator==(const LogStamp&) const = default;
 };
 
-LogStamp StampOf(const QString& path);
+LogStamp StampOf(const std::filesystem::path& path);
 
 }  // namespace tarnwick
