@@ -72,10 +72,11 @@ sanitizer_stage() {
   run_tests tsan-parallel build-tsan
 }
 
+# The pool's tests reach a throw-away PostgreSQL server that lives as long as the suite.
 default_stage() {
   say "default: the whole suite"
   build default
-  ctest --preset default
+  tests/pool/with-postgres.sh build/pool-postgres ctest --preset default
 }
 
 # The x86 programs are built first: their header checks run here, and the x64 build packs them
@@ -119,7 +120,9 @@ case $mode in
     ;;
   default | debug)
     build "$mode"
-    ctest --preset "$mode"
+    pool_dir=build-$mode
+    [ "$mode" = default ] && pool_dir=build
+    tests/pool/with-postgres.sh "$pool_dir/pool-postgres" ctest --preset "$mode"
     ;;
   asan | tsan)
     build "$mode"

@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine64
+  unixodbc-dev odbc-postgresql libsqliteodbc postgresql
 )
 
 missing=()
