@@ -98,7 +98,8 @@ windows_stage() {
   # /dev/null: services started by a test program would inherit the pipe ctest reads its output
   # from and hold it open for the server's life.
   /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
-  ctest --preset windows-x64
+  # The pool's tests reach the host's ODBC drivers through Wine's odbc32, and its server.
+  tests/pool/with-postgres.sh build-win64/pool-postgres ctest --preset windows-x64
   say "Windows edition, x64: the end-to-end scenarios under Wine"
   cmake --preset default >/dev/null  # the Linux e2e tests that drive patch64.exe, and kvsim
   cmake --build build --target e2e_tests kvsim

@@ -1,5 +1,8 @@
 #include "pool/odbc.h"
 
+// The ANSI entry points without their "A" suffix: every driver manager exports those (Wine's
+// odbc32 has no SQLDriverConnectA), and the build's UNICODE must not turn them into the W ones.
+#define SQL_NOUNICODEMAP
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -26,7 +29,7 @@ OdbcError Diagnose(SQLSMALLINT type, SQLHANDLE handle, std::string_view what) {
     SQLINTEGER native = 0;
     SQLCHAR text[512] = {};
     SQLSMALLINT length = 0;
-    SQLRETURN rc = SQLGetDiagRecA(type, handle, record, state, &native, text, sizeof text, &length);
+    SQLRETURN rc = SQLGetDiagRec(type, handle, record, state, &native, text, sizeof text, &length);
     if (!Succeeded(rc)) {
       break;
     }
@@ -147,9 +150,9 @@ std::optional<OdbcError> OdbcConnection::Connect(const std::string& connectionSt
     return Diagnose(SQL_HANDLE_ENV, env, "allocating an ODBC connection");
   }
   std::string text = connectionString;
-  SQLRETURN rc = SQLDriverConnectA(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                                   static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                                   SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                  static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                  SQL_DRIVER_NOPROMPT);
   if (!Succeeded(rc)) {
     OdbcError error = Diagnose(SQL_HANDLE_DBC, dbc, "connecting to the pool database");
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -158,7 +161,7 @@ std::optional<OdbcError> OdbcConnection::Connect(const std::string& connectionSt
   dbc_ = dbc;
   SQLCHAR name[128] = {};
   SQLSMALLINT length = 0;
-  if (Succeeded(SQLGetInfoA(dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
+  if (Succeeded(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
     dbmsName_ = reinterpret_cast<const char*>(name);
   }
   dialect_ = DialectOf(dbmsName_);
@@ -207,8 +210,8 @@ std::optional<OdbcError> OdbcConnection::Execute(std::string_view sql,
   std::vector<std::string> values(params.size());
   std::vector<SQLLEN> lengths(params.size());
   std::string text(sql);
-  SQLRETURN rc = SQLPrepareA(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()),
-                             static_cast<SQLINTEGER>(text.size()));
+  SQLRETURN rc = SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()),
+                            static_cast<SQLINTEGER>(text.size()));
   if (!Succeeded(rc)) {
     return Diagnose(SQL_HANDLE_STMT, stmt.get(), "preparing a statement");
   }

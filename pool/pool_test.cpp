@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "pool/pool_test_support.h"
 #include "pool/process_alive.h"
 
 namespace pool {
@@ -46,11 +47,10 @@ class PoolTest : public testing::TestWithParam<std::string> {
     if (GetParam() == "sqlite") {
       std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
       std::replace(name.begin(), name.end(), '/', '-');
-      dir_ = fs::temp_directory_path() /
-             ("kvpool-test-" + std::to_string(OwnProcessId()) + "-" + name);
+      dir_ = PoolScratchRoot() / ("kvpool-test-" + std::to_string(OwnProcessId()) + "-" + name);
       fs::remove_all(dir_);
       fs::create_directories(dir_);
-      connection_ = "Driver=SQLite3;Database=" + (dir_ / "pool.db").string() + ";Timeout=60000;";
+      connection_ = "Driver=SQLite3;Database=" + DriverPath(dir_ / "pool.db") + ";Timeout=60000;";
     } else {
       const char* server = std::getenv("KV_POOL_TEST_PG");
       if (server == nullptr) {
@@ -321,7 +321,7 @@ TEST_P(PoolTest, TraceRowsComeBackInOrder) {
 TEST_P(PoolTest, ADatabaseWithoutThePoolIsAWrongSchema) {
   if (GetParam() == "sqlite") {
     Pool empty;
-    auto error = empty.Open("Driver=SQLite3;Database=" + (dir_ / "empty.db").string() + ";");
+    auto error = empty.Open("Driver=SQLite3;Database=" + DriverPath(dir_ / "empty.db") + ";");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, PoolErrorKind::kSchema);
   } else {

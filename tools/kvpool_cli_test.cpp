@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pool/pool.h"
+#include "pool/pool_test_support.h"
 #include "pool/process_alive.h"
 #include "tools/kvpool_range.h"
 
@@ -107,11 +108,12 @@ class KvpoolTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ =
-        fs::temp_directory_path() / ("kvpool-cli-" + std::to_string(pool::OwnProcessId()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+        pool::PoolScratchRoot() / ("kvpool-cli-" + std::to_string(pool::OwnProcessId()) + "-" +
+                                   testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    connection_ = "Driver=SQLite3;Database=" + (dir_ / "pool.db").string() + ";Timeout=60000;";
+    connection_ =
+        "Driver=SQLite3;Database=" + pool::DriverPath(dir_ / "pool.db") + ";Timeout=60000;";
   }
   void TearDown() override {
     std::error_code ignored;
