@@ -200,6 +200,13 @@ std::optional<PoolError> Pool::Reserve(const std::string& range, const PoolOwner
         Rollback();
         return error;
       }
+      // The write lock makes this impossible; were it lost, the address is not ours.
+      if (update.affected != 1) {
+        Rollback();
+        return PoolError{
+            PoolErrorKind::kDatabase,
+            "the pool lost the reservation of " + Text(result.rows[0][0]) + " to another process"};
+      }
     }
     if (auto error = Commit()) {
       Rollback();

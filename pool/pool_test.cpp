@@ -264,6 +264,59 @@ pid_t ReserveInChild(const std::string& connection, bool markWritten, std::strin
   return told ? child : -1;
 }
 
+// Processes, not threads: SQLite's locks between processes are file locks, which threads of
+// one process never contend for.
+TEST_P(PoolTest, ProcessesReservingAtOnceNeverShareAnAddress) {
+  constexpr int kAddresses = 90;
+  constexpr int kProcesses = 5;
+  ASSERT_FALSE(pool_.ImportRange("EE3360", Addresses(1, kAddresses)));
+  std::vector<pid_t> children;
+  std::vector<int> readEnds;
+  for (int p = 0; p < kProcesses; ++p) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      Pool own;
+      const PoolOwner owner{"station-a", p, "run-" + std::to_string(p), OwnProcessId()};
+      PoolAddress address;
+      if (own.Open(connection_)) {
+        _exit(2);
+      }
+      for (;;) {
+        auto error = own.Reserve("EE3360", owner, address);
+        if (error) {
+          _exit(error->kind == PoolErrorKind::kExhausted ? 0 : 3);
+        }
+        if (write(pipeFds[1], address.nodeId.data(), 12) != 12) {
+          _exit(4);
+        }
+      }
+    }
+    close(pipeFds[1]);
+    children.push_back(child);
+    readEnds.push_back(pipeFds[0]);
+  }
+  std::vector<std::string> taken;
+  for (int fd : readEnds) {
+    char text[12];
+    while (read(fd, text, sizeof text) == 12) {
+      taken.emplace_back(text, sizeof text);
+    }
+    close(fd);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(taken.size(), static_cast<size_t>(kAddresses));
+  EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(),
+            static_cast<size_t>(kAddresses));
+}
+
 TEST_P(PoolTest, ARunKilledBeforeOrAfterItsWriteLeavesAnUncertainAddress) {
   ASSERT_FALSE(pool_.ImportRange("EE3360", Addresses(1, 4)));
   for (bool written : {false, true}) {
