@@ -32,8 +32,17 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -R postgres:postgres "$work/pg"
 fi
 
-# A port nobody listens on now; a race with another program taking it makes pg_ctl fail.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# A port of 127.0.0.1 nobody listens on now.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+}
 
 stop() {
   "${as_postgres[@]}" "$bin/pg_ctl" -D "$data" -m immediate stop >/dev/null 2>&1 || true
@@ -42,10 +51,21 @@ trap stop EXIT INT TERM
 
 "${as_postgres[@]}" "$bin/initdb" -D "$data" -U postgres --auth=trust -E UTF8 >"$work/pg/initdb.log" 2>&1 ||
   { cat "$work/pg/initdb.log" >&2; exit 1; }
-"${as_postgres[@]}" "$bin/pg_ctl" -D "$data" -l "$work/pg/server.log" -w \
-  -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$sockets -c fsync=off -c max_connections=100" \
-  start >/dev/null ||
-  { cat "$work/pg/server.log" >&2; exit 1; }
+# Another program may take the port between the probe and the start: then another one.
+started=
+for attempt in 1 2 3 4 5; do
+  port=$(free_port)
+  if "${as_postgres[@]}" "$bin/pg_ctl" -D "$data" -l "$work/pg/server.log" -w -o \
+    "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$sockets -c fsync=off" \
+    start >/dev/null; then
+    started=1
+    break
+  fi
+done
+if [ -z "$started" ]; then
+  cat "$work/pg/server.log" >&2
+  exit 1
+fi
 
 export KV_POOL_TEST_PG="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;Database=postgres;Uid=postgres;"
 status=0
