@@ -72,10 +72,11 @@ sanitizer_stage() {
   run_tests tsan-parallel build-tsan
 }
 
+# The pool's tests reach a throw-away PostgreSQL server that lives as long as the suite.
 default_stage() {
   say "default: the whole suite"
   build default
-  ctest --preset default
+  tests/pool/with-postgres.sh build/pool-postgres ctest --preset default
 }
 
 # The x86 programs are built first: their header checks run here, and the x64 build packs them
@@ -97,8 +98,9 @@ windows_stage() {
   # /dev/null: services started by a test program would inherit the pipe ctest reads its output
   # from and hold it open for the server's life.
   /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
-  # Under Xvfb: a console whose cells a test reads back needs a display under Wine.
-  xvfb-run -a ctest --preset windows-x64
+  # The pool's tests reach the host's ODBC drivers through Wine's odbc32, and its server; under
+  # Xvfb, as a console whose cells a test reads back needs a display under Wine.
+  tests/pool/with-postgres.sh build-win64/pool-postgres xvfb-run -a ctest --preset windows-x64
   say "Windows edition, x64: the end-to-end scenarios under Wine"
   cmake --preset default >/dev/null  # the Linux e2e tests that drive patch64.exe, and kvsim
   cmake --build build --target e2e_tests kvsim
@@ -123,7 +125,9 @@ case $mode in
     ;;
   default | debug)
     build "$mode"
-    ctest --preset "$mode"
+    pool_dir=build-$mode
+    [ "$mode" = default ] && pool_dir=build
+    tests/pool/with-postgres.sh "$pool_dir/pool-postgres" ctest --preset "$mode"
     ;;
   asan | tsan)
     build "$mode"

@@ -14,6 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine64
   imagemagick python3
+  unixodbc-dev odbc-postgresql libsqliteodbc postgresql
 )
 
 missing=()
