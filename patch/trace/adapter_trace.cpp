@@ -15,10 +15,8 @@
 
 namespace {
 
-std::array<AdapterTrace, kTraceSlots> slots{};
-
-AdapterTrace& TraceOf(IoRequest*, const Adapter* adapter) {
-  return slots[adapter->NicIndex % kTraceSlots];
+AdapterTrace& TraceOf(IoRequest* context, const Adapter* adapter) {
+  return context->Traces[adapter->NicIndex % kMaxAdapters];
 }
 
 // The medium the job's flow works on, when this record reads it, and its size; 0 for none.
@@ -64,14 +62,6 @@ uint32_t Changes(uint32_t medium, std::span<const uint8_t> before, std::span<con
 }
 
 }  // namespace
-
-const AdapterTrace& AdapterTraceOf(uint32_t index) {
-  return slots[index % kTraceSlots];
-}
-
-void ClearAdapterTraces() {
-  slots.fill(AdapterTrace{});
-}
 
 int64_t TraceNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,8 +1,7 @@
 // What the trace record of one adapter needs from inside its job: when the job ran, the CFG
 // content it read, and the target medium's content before and after the storage flow, read
-// through the same register layer the flow uses. Plain data, one slot per adapter index for the
-// process: a job (serial, or a parallel job's thread) writes only its own adapter's slot, and
-// the run reads the slots after every job has ended (the threads joined).
+// through the same register layer the flow uses. Plain data: the run context holds one per
+// adapter, and a parallel job's thread hands its copy's back.
 #ifndef PATCH_TRACE_ADAPTER_TRACE_H
 #define PATCH_TRACE_ADAPTER_TRACE_H
 
@@ -37,14 +36,7 @@ struct AdapterTrace {
   std::array<uint8_t, 1024> BeforeBytes;
 };
 
-// The slot of adapter `index` (below kTraceSlots).
-inline constexpr uint32_t kTraceSlots = 16;
-const AdapterTrace& AdapterTraceOf(uint32_t index);
-
-// Every slot cleared: a run's records never carry an earlier run's facts.
-void ClearAdapterTraces();
-
-// The job's start: the slot cleared, the time taken.
+// The job's start: the adapter's trace cleared, the time taken.
 void TraceJobStart(IoRequest* context, Adapter* adapter);
 
 // In programming mode, before the storage flow: the CFG file's content and the target medium's. A

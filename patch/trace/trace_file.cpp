@@ -65,13 +65,12 @@ void AddMedium(TraceRecord& record, const AdapterTrace& trace) {
 }  // namespace
 
 TraceRun StartTraceRun(std::span<char* const> arguments) {
-  ClearAdapterTraces();
   return TraceRun{NewRunId(), TraceNowMs(), arguments};
 }
 
 TraceRecord MakeTraceRecord(const IoRequest& context, const TraceRun& run, uint32_t i) {
   const Adapter& adapter = context.Adapters[i];
-  const AdapterTrace& trace = AdapterTraceOf(i);
+  const AdapterTrace& trace = context.Traces[i % kMaxAdapters];
   TraceRecord record;
   record.runId = run.runId;
   // An adapter whose job never began (the run stopped before it) spans the run up to now.
@@ -113,7 +112,7 @@ TraceRecord MakeTraceRecord(const IoRequest& context, const TraceRun& run, uint3
 bool WriteTraceRecords(IoRequest* context, const TraceRun& run, uint32_t first, uint32_t last,
                        const char* path) {
   bool all = true;
-  for (uint32_t i = first; i < last && i < kTraceSlots; ++i) {
+  for (uint32_t i = first; i < last && i < kMaxAdapters; ++i) {
     std::string error;
     if (!platform::AppendLineDurably(path, TraceRecordLine(MakeTraceRecord(*context, run, i)),
                                      error)) {
