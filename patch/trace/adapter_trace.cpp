@@ -7,6 +7,7 @@
 
 #include "patch/device/node_id_registers.h"
 #include "patch/eeprom/eeprom_access.h"
+#include "patch/eeprom/eeprom_config.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/io_request.h"
@@ -35,15 +36,21 @@ uint32_t TracedMedium(const IoRequest* context, uint32_t& size) {
 
 // The whole medium byte by byte through the flow's own access routines; false at the first
 // failed read. Its per-byte trace lines stay out of the log: they are the record's, not the
-// flow's.
+// flow's. The EEPROM answers only with its configuration access on, as around the flow's reads.
 bool ReadMedium(IoRequest* context, Adapter* adapter, uint32_t medium, std::span<uint8_t> bytes) {
   const uint32_t level = context->DbgMsgLevel;
   context->DbgMsgLevel &= ~static_cast<uint32_t>(DBG_TRACE);
+  if (medium == PG_TARGET_EEPROM) {
+    EepromConfigEnable(context, adapter);
+  }
   bool ok = true;
   for (size_t i = 0; i < bytes.size() && ok; ++i) {
     const auto at = static_cast<uint16_t>(i);
     ok = (medium == PG_TARGET_EFUSE ? EFuseRead(context, adapter, at, bytes[i])
                                     : EepromRead(context, adapter, at, bytes[i])) == 0;
+  }
+  if (medium == PG_TARGET_EEPROM) {
+    EepromConfigDisable(context, adapter);
   }
   context->DbgMsgLevel = level;
   return ok;
@@ -102,6 +109,10 @@ void TraceMediumBefore(IoRequest* context, Adapter* adapter) {
 
 void TraceMediumAfter(IoRequest* context, Adapter* adapter) {
   AdapterTrace& trace = TraceOf(context, adapter);
+  // A lost adapter answers nothing; asking would only add failed reads to the log.
+  if (context->DeviceLost != 0) {
+    return;
+  }
   NodeId id{};
   if (ReadNodeIdRegisters(context, adapter, kLiveNodeId, id)) {
     trace.NodeIdAfter = id;

@@ -183,6 +183,41 @@ TEST_F(TraceE2e, FailedAdapterCarriesItsCodeAndTheImagesDigests) {
   EXPECT_NE(log.find(line), std::string::npos) << log;
 }
 
+// The EEPROM flow: the digests of the part before and after, the bytes it changed, the CFG
+// as the job read it (the write-back moves it on afterwards), and the node ID the adapter runs
+// with after the write.
+TEST_F(TraceE2e, EepromWriteRecordsTheCfgAndTheNewNodeId) {
+  MakeStation({"chip=KVL3330AM,eeprom=93c56"});
+  const std::string cfg =
+      "NODEID = 02 5A 11 00 00 10\r\nENDID = 02 5A 11 00 00 20\r\nVID = 3A 7E\r\n"
+      "PID = 33 31\r\nVERSION_INFO = 1.019\r\n";
+  root_.Write("x64/EE3330vB.cfg", cfg);
+  const std::string image = (WorkDir() / "sim/adapters/0/eeprom.bin").string();
+  const std::string before = ReadWholeFile(image);
+  const ProcessOutcome run = Run({"/eeprom", "/w", "/93c56", "/#", "0", "/log"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string after = ReadWholeFile(image);
+  ASSERT_NE(ReadWholeFile((WorkDir() / "EE3330vB.cfg").string()), cfg) << "the CFG did not move on";
+  const std::vector<json> records = Records();
+  ASSERT_EQ(records.size(), 1u) << TraceText();
+  const json& r = records[0];
+  EXPECT_EQ(r["target"], "eeprom");
+  EXPECT_EQ(r["cfg_file"], "EE3330vB.cfg");
+  EXPECT_EQ(r["cfg_sha256"], Digest(cfg));
+  EXPECT_EQ(r["node_id_after"], "02:5A:11:00:00:10");
+  ASSERT_EQ(r["media"].size(), 1u) << r;
+  EXPECT_EQ(r["media"][0]["medium"], "eeprom");
+  EXPECT_EQ(r["media"][0]["sha256_before"], Digest(before));
+  EXPECT_EQ(r["media"][0]["sha256_after"], Digest(after));
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    changed += before[i] != after[i] ? 1 : 0;
+  }
+  EXPECT_GT(changed, 0u);
+  EXPECT_EQ(r["bytes_changed"], changed);
+  EXPECT_TRUE(r["bits_burnt"].is_null());
+}
+
 // Runs append: the earlier lines stay byte for byte, each run has its own id, and the second
 // run's content before is the first one's after.
 TEST_F(TraceE2e, RunsAppendAndNeverRewrite) {
