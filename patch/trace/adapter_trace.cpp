@@ -34,9 +34,10 @@ uint32_t TracedMedium(const IoRequest* context, uint32_t& size) {
   return size != 0 ? static_cast<uint32_t>(PG_TARGET_EEPROM) : 0;
 }
 
-// The whole medium byte by byte through the flow's own access routines; false at the first
-// failed read. Its per-byte trace lines stay out of the log: they are the record's, not the
-// flow's. The EEPROM answers only with its configuration access on, as around the flow's reads.
+// The whole medium through the flow's own access routines (eFuse bytes, EEPROM words: the
+// part's own unit, the low byte first as the image holds it); false at the first failed read. Its
+// per-byte trace lines stay out of the log: they are the record's, not the flow's. The EEPROM
+// answers only with its configuration access on, as around the flow's reads.
 bool ReadMedium(IoRequest* context, Adapter* adapter, uint32_t medium, std::span<uint8_t> bytes) {
   const uint32_t level = context->DbgMsgLevel;
   context->DbgMsgLevel &= ~static_cast<uint32_t>(DBG_TRACE);
@@ -46,8 +47,14 @@ bool ReadMedium(IoRequest* context, Adapter* adapter, uint32_t medium, std::span
   bool ok = true;
   for (size_t i = 0; i < bytes.size() && ok; ++i) {
     const auto at = static_cast<uint16_t>(i);
-    ok = (medium == PG_TARGET_EFUSE ? EFuseRead(context, adapter, at, bytes[i])
-                                    : EepromRead(context, adapter, at, bytes[i])) == 0;
+    if (medium == PG_TARGET_EFUSE) {
+      ok = EFuseRead(context, adapter, at, bytes[i]) == 0;
+    } else if (i % 2 == 0 && i + 1 < bytes.size()) {
+      uint16_t word = 0;
+      ok = EepromReadUshort(context, adapter, static_cast<uint16_t>(i / 2), word) == 0;
+      bytes[i] = static_cast<uint8_t>(word);
+      bytes[i + 1] = static_cast<uint8_t>(word >> 8);
+    }
   }
   if (medium == PG_TARGET_EEPROM) {
     EepromConfigDisable(context, adapter);
