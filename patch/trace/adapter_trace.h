@@ -1,7 +1,7 @@
 // What the trace record of one adapter needs from inside its job: when the job ran, the CFG
 // content it read, and the target medium's content before and after the storage flow, read
 // through the same register layer the flow uses. Plain data: the run context holds one per
-// adapter, and a parallel job's thread hands its copy's back.
+// adapter, and a parallel job's thread hands back the one of its copy.
 #ifndef PATCH_TRACE_ADAPTER_TRACE_H
 #define PATCH_TRACE_ADAPTER_TRACE_H
 
