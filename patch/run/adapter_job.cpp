@@ -19,6 +19,7 @@
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
+#include "patch/trace/adapter_trace.h"
 
 namespace {
 
@@ -182,7 +183,10 @@ bool ProgrammingSteps(const Job& job) {
     Report(c, DBG_ALWAYS, kColorRed, "Submit patch code Failed!!!\n");
     return false;
   }
-  if (!TargetFlow(job)) {
+  TraceMediumBefore(c, job.adapter);
+  const bool flowed = TargetFlow(job);
+  TraceMediumAfter(c, job.adapter);
+  if (!flowed) {
     return false;
   }
   LeavePGMode(c, job.adapter);
@@ -198,9 +202,7 @@ const JobCommand* SelectedCommand(const Job& job) {
   return FindJobCommand(job.context->Command);
 }
 
-}  // namespace
-
-JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
+JobOutcome RunJobSteps(IoRequest* context, Adapter* adapter, JobForm form) {
   const Job job{context, adapter, form};
   // The hardware check picks its TCR read by this adapter's bcdDevice, not by the last one
   // the search identified.
@@ -223,4 +225,13 @@ JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
     return Stop(job);
   }
   return {JobEnd::kFinished, 0};
+}
+
+}  // namespace
+
+JobOutcome RunAdapterJob(IoRequest* context, Adapter* adapter, JobForm form) {
+  TraceJobStart(context, adapter);
+  const JobOutcome outcome = RunJobSteps(context, adapter, form);
+  TraceJobEnd(context, adapter);
+  return outcome;
 }

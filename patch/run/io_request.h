@@ -15,6 +15,7 @@
 #include "patch/efuse/efuse_table.h"
 #include "patch/flash/flash_table.h"
 #include "patch/run/run_options.h"
+#include "patch/trace/adapter_trace.h"
 
 inline constexpr uint32_t kAdapterSlots = 128;
 // Enumeration stops at this many adapters.
@@ -212,6 +213,8 @@ struct IoRequest {
   // /nicmac). The write-back gives these lines, and no others, their next value.
   uint32_t CfgNodeIdLine;
   uint32_t CfgSerialLine;
+  // What each adapter's job gathered for its trace record, by NicIndex.
+  std::array<AdapterTrace, kMaxAdapters> Traces;
 };
 
 static_assert(std::is_trivially_copyable_v<IoRequest>, "a thread gets a byte copy");

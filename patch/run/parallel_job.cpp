@@ -29,7 +29,7 @@ class ThreadTable {
 
   // False when the thread could not be started (the parameter's copy is then freed).
   bool Start(IoRequest* context, uint32_t i, std::unique_ptr<IoRequest> copy) {
-    params_[i] = ParallelJobParam{i, std::move(copy)};
+    params_[i] = ParallelJobParam{i, std::move(copy), &context->Traces[i % kMaxAdapters]};
     try {
       threads_[i] = std::thread([this, i] { exitCodes_[i] = ParallelJobThread(&params_[i]); });
     } catch (const std::system_error&) {
@@ -80,6 +80,10 @@ uint32_t ParallelJobThread(ParallelJobParam* param) {
   const uint32_t i = param->NicIndex;
   copy->CurrentNic = i;
   RunAdapterJob(copy.get(), &copy->Adapters[i], JobForm::kParallel);
+  // Each thread hands back its own slot; the join orders that before the run reads it.
+  if (param->Trace != nullptr) {
+    *param->Trace = copy->Traces[i % kMaxAdapters];
+  }
   const auto result = static_cast<uint32_t>(copy->Results[i]);
   if ((copy->DbgMsgLevel & DBG_MEMDUMP) != 0 && result != 0) {
     Report(copy.get(), DBG_MEMDUMP, 0, "#%d Start MEM dump\n", i);

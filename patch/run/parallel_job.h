@@ -8,10 +8,12 @@
 
 #include "patch/run/io_request.h"
 
-// What a thread gets: its adapter and its private copy, which the thread frees.
+// What a thread gets: its adapter and its private copy, which the thread frees, and where it
+// hands back its adapter's trace (null: nowhere).
 struct ParallelJobParam {
   uint32_t NicIndex;
   std::unique_ptr<IoRequest> Copy;
+  AdapterTrace* Trace = nullptr;
 };
 
 // The thread body: the adapter's job on the copy. Returns the adapter's result (its exit code).

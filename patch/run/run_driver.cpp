@@ -26,6 +26,7 @@
 #include "patch/run/result_record.h"
 #include "patch/run/serial_job.h"
 #include "patch/run/ui_config.h"
+#include "patch/trace/trace_file.h"
 #include "platform/console.h"
 #include "platform/file_lock.h"
 
@@ -41,6 +42,7 @@ struct Run {
   uint32_t last = 0;
   // The run started over after the selective-suspend repair (at most once).
   bool secondPass = false;
+  TraceRun trace;
 };
 
 // The DASH chip's IC code.
@@ -335,12 +337,16 @@ uint32_t EndRun(Run& run) {
       (run.result != 0 || AnyAdapterFailed(context))) {
     PrintMemoryDump(&context);
   }
+  SpreadRunResult(context, run.result);
+  // Before the log closes, so that a record that could not be written is reported there
+  // too. Such a failure leaves the results alone: the adapters hold what they hold, and a
+  // failure code would have the operator program them again.
+  WriteTraceRecords(&context, run.trace, run.first, run.last);
   if (std::fclose(run.log) != 0) {
     ConsolePrint(nullptr, DBG_ALWAYS, kColorRed, "The file '%s' was not closed\n", kLogFileName);
   }
   run.log = nullptr;
   context.LogFile = nullptr;
-  SpreadRunResult(context, run.result);
   if (context.LogResult != 0) {
     WriteResultRecord(&context, context.Results, run.first, run.last);
   }
@@ -359,6 +365,7 @@ uint32_t RunPatch(std::span<char* const> arguments) {
   });
   Run run;
   run.arguments = arguments;
+  run.trace = StartTraceRun(arguments);
   if (uint32_t result = OpenRunLog(run); result != 0) {
     return result;
   }

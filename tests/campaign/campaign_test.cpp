@@ -221,9 +221,10 @@ const Flow kFlows[] = {
      nullptr,
      kCiCasesFastFlow,
      // A read failing in the U2 sequence's compare, and in the seek of an IC code 7 internal
-     // record: each burnt again, with a success.
-     {"transfer,dir=read,space=pla,addr=DD00-DD03,at=551,count=5",
-      "transfer,dir=read,space=pla,addr=DD00-DD03,at=1701,count=5"},
+     // record: each burnt again, with a success. Counted with the trace record's reading of
+     // the whole eFuse before the flow (768 reads of 256 bytes).
+     {"transfer,dir=read,space=pla,addr=DD00-DD03,at=1319,count=5",
+      "transfer,dir=read,space=pla,addr=DD00-DD03,at=2469,count=5"},
      true},
     {"EfuseWriteCfgRerun",
      "chip=KVL3330vA,ic=7",

@@ -8,6 +8,7 @@
 //                         fault-free time, so a replay lands near, not exactly, on the same spot)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/campaign/campaign_station.h"
 #include "tests/campaign/child_process.h"
@@ -212,6 +215,71 @@ TEST(StopSignals, CtrlCDuringAFlashWriteIsRefusedAndTheWriteEndsWhole) {
   std::vector<int> codes;
   EXPECT_TRUE(ReadResultRecord(ReadWholeFile((station.WorkDir() / "patch.log").string()), &codes));
   EXPECT_EQ(codes, std::vector<int>{0});
+}
+
+// Lines of `text` that do not parse as JSON objects, and a last line without its line end.
+std::string TornTraceLines(const std::string& text) {
+  std::string torn;
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    const std::string line = text.substr(start, end - start);
+    if (!nlohmann::json::parse(line, nullptr, false).is_object()) {
+      torn += "unreadable: " + line + "\n";
+    }
+    start = end + 1;
+  }
+  if (start != text.size()) {
+    torn += "no line end: " + text.substr(start) + "\n";
+  }
+  return torn;
+}
+
+size_t LineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The trace records of a run's adapters are appended one after the other at its end: a run
+// killed the moment its first record of the run has appeared, while it writes the others,
+// leaves whole lines only, and the lines of earlier runs as they were.
+TEST(KillDuringTrace, LeavesWholeLines) {
+  constexpr size_t kAdapters = 8;
+  constexpr int kKills = 6;
+  CampaignStation station;
+  std::vector<std::string> init{"init", "sim"};
+  for (size_t i = 0; i < kAdapters; ++i) {
+    init.insert(init.end(), {"--adapter", "chip=KVL3330vA,port=" + std::to_string(i + 1)});
+  }
+  ASSERT_EQ(station.Kvsim(init), 0);
+  const std::vector<std::string> everyAdapter{"/efuse",   "/log",     "/all",    "/nchkct",
+                                              "/nchkver", "/cfgnchg", "/nchkac", "/sptool"};
+  ASSERT_EQ(station.Run(everyAdapter).exitCode, 0);
+  const std::filesystem::path trace = station.WorkDir() / "patch-trace.jsonl";
+  std::string before = ReadWholeFile(trace.string());
+  ASSERT_EQ(LineCount(before), kAdapters);
+  size_t killedMidTrace = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    {
+      ChildProcess run(KV_PATCH64_PATH, everyAdapter, station.WorkDir(), {},
+                       station.Root() / "console.txt");
+      ASSERT_TRUE(run.Started());
+      while (run.Running() && ReadWholeFile(trace.string()).size() == before.size()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      run.SignalGroup(SIGKILL);
+      run.Wait();
+    }
+    const std::string after = ReadWholeFile(trace.string());
+    ASSERT_EQ(after.compare(0, before.size(), before), 0) << "an earlier line changed";
+    EXPECT_EQ(TornTraceLines(after), "");
+    const size_t added = LineCount(after) - LineCount(before);
+    EXPECT_GE(added, 1u);
+    EXPECT_LE(added, kAdapters);
+    killedMidTrace += added < kAdapters ? 1 : 0;
+    before = after;
+  }
+  std::printf("[kill] trace: %zu of %d runs killed between their records\n", killedMidTrace,
+              kKills);
 }
 
 }  // namespace KV_UNITY_ID

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"MissingCfg", nullptr, 0, "", 8, "EE3330vB.cfg"},
                       BadCase{"JunkInTheFreeArea", kCfg.c_str(), 0x80, "", 106,
                               "Remainder NIC EEPROM Content error !!!"},
-                      BadCase{"AdapterLostWhileWriting", kCfg.c_str(), 0, "unplug,after=2800", 108,
+                      BadCase{"AdapterLostWhileWriting", kCfg.c_str(), 0, "unplug,after=3300", 108,
                               "Do EEPROM erase all Failed !!!"},
                       BadCase{"WriteCounterNotTaken", kCfg.c_str(), 0,
                               "eeprom-lost,word=7F,count=ever", 108,

@@ -77,6 +77,7 @@ scenarios=(
   'Runs/ExitCodes.*'
   'Jobs/TwinStations.*'
   'WineHost.*'
+  'TraceE2e.*'
 )
 filter=$(IFS=:; echo "${scenarios[*]}")
 
