@@ -246,7 +246,7 @@ TEST_P(SharedPool, ExhaustedPoolRefusesBeforeProgramming) {
   EXPECT_EQ(taken.exitCode, 0) << taken.console;
   const Bytes before = ReadEfuse(0, 1);
   const Outcome refused = Run(0, 0, {"/efuse", "/w", "/#", "1"});
-  EXPECT_EQ(refused.exitCode, 161) << refused.console;
+  EXPECT_EQ(refused.exitCode, 193) << refused.console;
   EXPECT_NE(refused.log.find("no free address left in range EF3330vB"), std::string::npos)
       << refused.log;
   EXPECT_NE(refused.log.find("E_PG_POOL_EXHAUSTED"), std::string::npos) << refused.log;
@@ -254,6 +254,48 @@ TEST_P(SharedPool, ExhaustedPoolRefusesBeforeProgramming) {
   const pool::RangeState range = RangeNow();
   EXPECT_EQ(range.done, 1);
   EXPECT_EQ(range.free + range.reserved + range.written + range.uncertain, 0);
+}
+
+// A failed adapter among good ones (/all, the middle adapter's eFuse refusing to burn or busy):
+// the good ones' addresses are done, and the failed one's address is never left reserved and
+// is free again only when its adapter does not hold it.
+TEST_P(SharedPool, FailedAdapterNeverKeepsAnAddressItMayHold) {
+  constexpr int kAddresses = 16;
+  Import(kAddresses);
+  PlaceWork(0, connection_);
+  for (const char* fault : {"efuse-busy,cmd=program", "efuse-unburnable"}) {
+    SCOPED_TRACE(fault);
+    InitStation(0, 3);
+    const ProcessOutcome faulted =
+        RunProcess(KV_KVSIM_PATH, {"fault", Station(0).string(), "1", fault}, root_.Path(), {},
+                   root_.Path() / "kvsim.txt");
+    ASSERT_EQ(faulted.exitCode, 0) << faulted.output;
+    const pool::RangeState before = RangeNow();
+    const Outcome run = Run(0, 0, {"/efuse", "/w", "/all"});
+    EXPECT_NE(run.exitCode, 0) << run.console;
+    for (const int adapter : {0, 2}) {
+      const std::vector<int> held = AddressesHeld(ReadEfuse(0, adapter), kAddresses);
+      ASSERT_EQ(held.size(), 1u) << "adapter " << adapter << "\n" << run.log;
+      std::string state;
+      pool::PoolOwner owner;
+      ASSERT_FALSE(pool_.StateOf(AddressOf(held[0]).nodeId, state, owner));
+      EXPECT_EQ(state, "done");
+    }
+    const pool::RangeState after = RangeNow();
+    EXPECT_EQ(after.done, before.done + 2);
+    EXPECT_EQ(after.reserved + after.written, 0);
+    EXPECT_EQ(after.free + after.uncertain, before.free - 2) << "no address lost";
+    const Bytes failed = ReadEfuse(0, 1);
+    for (int n = 0; n < kAddresses; ++n) {
+      std::string state;
+      pool::PoolOwner owner;
+      ASSERT_FALSE(pool_.StateOf(AddressOf(n).nodeId, state, owner));
+      if (state == "free") {
+        EXPECT_FALSE(Holds(failed, {0x02, 0x4B, 0x56, 0x00, 0x01, static_cast<uint8_t>(n)}))
+            << "a free address is on the failed adapter: " << n;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SharedPool, testing::Values("sqlite", "postgresql"),
@@ -288,7 +330,7 @@ TEST_F(PoolStations, UnusablePoolIsRefusedWithNothingProgrammed) {
         arguments.insert(arguments.end(), {"/pool", c.connection});
       }
       const Outcome run = Run(0, 0, arguments);
-      EXPECT_EQ(run.exitCode, 160) << run.console;
+      EXPECT_EQ(run.exitCode, 192) << run.console;
       EXPECT_NE(run.log.find("E_PG_POOL_UNAVAILABLE"), std::string::npos) << run.log;
       EXPECT_NE(run.log.find("Node ID pool start failed"), std::string::npos) << run.log;
       EXPECT_EQ(run.console.find(kPassword), std::string::npos) << run.console;
