@@ -94,6 +94,10 @@ uint32_t StartPool(IoRequest& context, pool::PoolRun& run) {
 }
 
 uint32_t ReservePoolAddress(IoRequest* context, const Adapter* adapter) {
+  // A second CFG read in the same adapter's job keeps the address the first one reserved.
+  if (context->PoolNodeId[0] != '\0') {
+    return 0;
+  }
   const std::string range = RangeOf(context->CfgFileName);
   pool::PoolAddress address;
   const auto error = context->Pool->Allocate(range, static_cast<int>(adapter->NicIndex), address);

@@ -20,7 +20,8 @@ bool PoolAllocates(const IoRequest& context);
 uint32_t StartPool(IoRequest& context, pool::PoolRun& run);
 
 // Reserves the next address of the range named after the CFG file for `adapter`, into
-// PoolNodeId / PoolSerial. E_PG_POOL_EXHAUSTED or E_PG_POOL_UNAVAILABLE (reported).
+// PoolNodeId / PoolSerial; an adapter that holds one already keeps it. E_PG_POOL_EXHAUSTED or
+// E_PG_POOL_UNAVAILABLE (reported).
 uint32_t ReservePoolAddress(IoRequest* context, const Adapter* adapter);
 
 // The end of the adapter's job: its address done when `result` is 0, given back when the

@@ -65,11 +65,11 @@ class PoolStations : public testing::Test {
     return Station(s) / "adapters" / std::to_string(adapter) / "efuse.bin";
   }
 
-  void InitStation(int s, int adapters) {
+  void InitStation(int s, int adapters, const std::string& spec = "chip=KVL3330AM") {
     fs::remove_all(Station(s));
     std::vector<std::string> arguments{"init", Station(s).string()};
     for (int i = 0; i < adapters; ++i) {
-      arguments.insert(arguments.end(), {"--adapter", "chip=KVL3330AM"});
+      arguments.insert(arguments.end(), {"--adapter", spec});
     }
     const ProcessOutcome made =
         RunProcess(KV_KVSIM_PATH, arguments, root_.Path(), {}, root_.Path() / "kvsim.txt");
@@ -296,6 +296,22 @@ TEST_P(SharedPool, FailedAdapterNeverKeepsAnAddressItMayHold) {
       }
     }
   }
+}
+
+// A /w into the eFuse goes on into the adapter's EEPROM: both media get the one address the
+// adapter reserved, and no second one is taken from the pool.
+TEST_P(SharedPool, EfuseAndEepromOfOneAdapterShareOneAddress) {
+  constexpr int kAddresses = 4;
+  Import(kAddresses);
+  InitStation(0, 1, "chip=KVL3330AM,eeprom=93c56");
+  PlaceWork(0, connection_);
+  const Outcome run = Run(0, 0, {"/efuse", "/w", "/#", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(AddressesHeld(ReadEfuse(0, 0), kAddresses), std::vector<int>{0}) << run.log;
+  const pool::RangeState range = RangeNow();
+  EXPECT_EQ(range.done, 1);
+  EXPECT_EQ(range.free, kAddresses - 1);
+  EXPECT_EQ(range.reserved + range.written + range.uncertain, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SharedPool, testing::Values("sqlite", "postgresql"),
