@@ -12,7 +12,7 @@ if(NOT dump MATCHES "file format ${FORMAT}")
 endif()
 
 set(system_dlls ADVAPI32.dll KERNEL32.dll msvcrt.dll SETUPAPI.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll
-                CFGMGR32.dll ole32.dll api-ms-win-crt-runtime-l1-1-0.dll)
+                CFGMGR32.dll ole32.dll ODBC32.dll api-ms-win-crt-runtime-l1-1-0.dll)
 string(TOLOWER "${system_dlls}" system_dlls)
 string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
 set(found_library FALSE)

@@ -12,9 +12,11 @@
 #include "patch/autoload/cfg_write_plan.h"
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/node_id.h"
+#include "patch/autoload/serial_number.h"
 #include "patch/autoload/text_file.h"
 #include "patch/device/op_trace.h"
 #include "patch/run/command_codes.h"
+#include "patch/run/pool_steps.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -104,8 +106,8 @@ bool CfgFilesExist(const IoRequest& context) {
 // node IDs again that were handed out before.
 uint32_t CheckPoolLeft(IoRequest* context, const CfgReadState& state) {
   const ConfigItem* item = FindItem(state.cfg, ItemId::NodeId);
-  if (!CfgAllocates(*context) || context->Flags.MacUnchanged != 0 || item == nullptr ||
-      item->Valid == 0 || item->DataLength < 6) {
+  if (!CfgAllocates(*context) || PoolAllocates(*context) || context->Flags.MacUnchanged != 0 ||
+      item == nullptr || item->Valid == 0 || item->DataLength < 6) {
     return 0;
   }
   NodeIdBytes nodeId{};
@@ -134,6 +136,53 @@ uint32_t CheckStationNodeId(IoRequest* context, const CfgReadState& state) {
   }
   Report(context, DBG_INFO, kColorRed, "%s", state.medium->badNodeIdMessage);
   return state.medium->badNodeIdResult;
+}
+
+// The serial number's item with the pool's six characters; a format-3 prefix the CFG read
+// set stays.
+void TakePoolSerial(IoRequest* context, ConfigItem& item, const std::string& serial) {
+  SerialChars chars{};
+  std::copy_n(serial.begin(), chars.size(), chars.begin());
+  uint8_t length = 0;
+  auto data = SerialNumberData(chars, context->HwSuppSnVer, length);
+  if (!data) {
+    return;
+  }
+  constexpr size_t kPrefixAt = 3;
+  constexpr size_t kPrefixChars = 3;
+  if (context->HwSuppSnVer >= 3 && item.DataLength >= kPrefixAt + kPrefixChars) {
+    std::copy_n(item.Data.begin() + kPrefixAt, kPrefixChars, data->begin() + kPrefixAt);
+  }
+  KeepItem(item, std::span(*data).first(length));
+}
+
+// With the pool on, the node ID (and the serial number) the CFG's lines gave are replaced by
+// an address reserved from the pool; those lines are then left as they are by the
+// write-back. A node ID that does not come from a line (the chip's, /nicmac) takes none.
+uint32_t TakeFromPool(IoRequest* context, Adapter* adapter, const CfgReadState& state) {
+  ConfigItem* nodeIdItem = FindItem(state.cfg, ItemId::NodeId);
+  if (!PoolAllocates(*context) || context->Pool == nullptr || context->CfgNodeIdLine == 0 ||
+      nodeIdItem == nullptr) {
+    return 0;
+  }
+  if (const uint32_t result = ReservePoolAddress(context, adapter)) {
+    return result;
+  }
+  const auto nodeId = pool::NodeIdBytesOf(context->PoolNodeId.data());
+  if (!nodeId) {
+    Report(context, DBG_ALWAYS, kColorRed, "#%u Node ID pool: malformed node ID %s\n",
+           adapter->NicIndex, context->PoolNodeId.data());
+    return E_PG_POOL_UNAVAILABLE;
+  }
+  KeepItem(*nodeIdItem, *nodeId);
+  context->CfgNodeIdLine = 0;
+  ConfigItem* serialItem = FindItem(state.cfg, ItemId::Sn);
+  if (context->CfgSerialLine != 0 && serialItem != nullptr &&
+      std::string_view(context->PoolSerial.data()).size() == SerialChars{}.size()) {
+    TakePoolSerial(context, *serialItem, context->PoolSerial.data());
+    context->CfgSerialLine = 0;
+  }
+  return 0;
 }
 
 uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& medium) {
@@ -177,6 +226,9 @@ uint32_t ReadCfgFiles(IoRequest* context, Adapter* adapter, const CfgMedium& med
     return result;
   }
   if (uint32_t result = CheckStationNodeId(context, state); result != 0) {
+    return result;
+  }
+  if (uint32_t result = TakeFromPool(context, adapter, state); result != 0) {
     return result;
   }
   return CfgAllocates(*context) ? CheckCfgWriteBack(context, adapter, state.cfg) : 0;

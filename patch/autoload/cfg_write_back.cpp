@@ -20,5 +20,7 @@ void WriteBackCfgFilesOnce(IoRequest* context, CfgWriteBackOnce& back, const Ite
     return;
   }
   back.done = true;
+  // From here on the medium may hold the node ID: a pool's address is no longer given back.
+  context->PoolMayHold = 1;
   back.result = WriteBackCfgFiles(context, cfg);
 }

@@ -16,6 +16,7 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/job_commands.h"
 #include "patch/run/not_built.h"
+#include "patch/run/pool_steps.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
@@ -221,7 +222,10 @@ JobOutcome RunJobSteps(IoRequest* context, Adapter* adapter, JobForm form) {
   const bool finished = PreparationSteps(job) && ProgrammingSteps(job);
   // A flow that stopped before its CFG write-back still holds the allocation locks.
   ReleaseCfgLocks(context);
-  if (!finished) {
+  const int32_t before = job.Result();
+  job.Result() =
+      static_cast<int32_t>(FinishPoolAddress(context, adapter, static_cast<uint32_t>(before)));
+  if (!finished || job.Result() != before) {
     return Stop(job);
   }
   return {JobEnd::kFinished, 0};

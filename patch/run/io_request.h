@@ -17,12 +17,18 @@
 #include "patch/run/run_options.h"
 #include "patch/trace/adapter_trace.h"
 
+namespace pool {
+class PoolRun;
+}
+
 inline constexpr uint32_t kAdapterSlots = 128;
 // Enumeration stops at this many adapters.
 inline constexpr uint32_t kMaxAdapters = 16;
 inline constexpr uint32_t kProgramNameChars = 260;
 // Longest path of a file the tool locks and rewrites, with its NUL.
 inline constexpr uint32_t kCfgPathChars = 4096;
+// Longest ODBC connection string of the shared node-ID pool, with its NUL.
+inline constexpr uint32_t kPoolConnectionChars = 1024;
 // Wait between attempts of a failed library call (adapter information, bcdDevice, TCR).
 inline constexpr uint32_t kRetryWaitMs = 1000;
 
@@ -215,6 +221,19 @@ struct IoRequest {
   uint32_t CfgSerialLine;
   // What each adapter's job gathered for its trace record, by NicIndex.
   std::array<AdapterTrace, kMaxAdapters> Traces;
+
+  // The shared node-ID pool: its connection string (POOL of the UI configuration file, or
+  // /pool for one run; empty: the CFG file allocates), and the run's use of it, owned by the
+  // run driver and shared by the adapters' threads (null: no pool).
+  std::array<char, kPoolConnectionChars> PoolConnection;
+  uint32_t PoolOptionGiven;  // /pool: the UI configuration file's POOL line is not read
+  pool::PoolRun* Pool;
+  // The current adapter's address from the pool (12 hex digits, the serial's six characters;
+  // empty when none is reserved), and whether its medium may hold it (the CFG write-back's
+  // point of no return was passed).
+  std::array<char, 13> PoolNodeId;
+  std::array<char, 7> PoolSerial;
+  uint32_t PoolMayHold;
 };
 
 static_assert(std::is_trivially_copyable_v<IoRequest>, "a thread gets a byte copy");

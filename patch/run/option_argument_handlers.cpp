@@ -253,6 +253,16 @@ uint32_t OnCompareCfg(IoRequest& context, ArgCursor& cursor, const OptionRow& ro
   return context.CompareCfgName != nullptr ? 0u : uint32_t{E_PG_FORMAT_MISMATCH};
 }
 
+uint32_t OnPool(IoRequest& context, ArgCursor& cursor, const OptionRow&) {
+  const char* connection = cursor.Take();
+  if (connection == nullptr || std::strlen(connection) >= context.PoolConnection.size()) {
+    return E_PG_FORMAT_MISMATCH;
+  }
+  std::strncpy(context.PoolConnection.data(), connection, context.PoolConnection.size() - 1);
+  context.PoolOptionGiven = 1;
+  return 0;
+}
+
 uint32_t OnFlashFile(IoRequest& context, ArgCursor& cursor, const OptionRow& row) {
   if (uint32_t result = ClaimFlashCommand(context, row.flashCode); result != 0) {
     return result;

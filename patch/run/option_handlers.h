@@ -37,6 +37,8 @@ uint32_t OnWriteSwDef(IoRequest& context, ArgCursor& cursor, const OptionRow& ro
 uint32_t OnWriteDashOcp(IoRequest& context, ArgCursor& cursor, const OptionRow& row);
 uint32_t OnMakeIso(IoRequest& context, ArgCursor& cursor, const OptionRow& row);
 uint32_t OnCompareCfg(IoRequest& context, ArgCursor& cursor, const OptionRow& row);
+// /pool CONN: the shared pool's connection string for this run, over the UI configuration's.
+uint32_t OnPool(IoRequest& context, ArgCursor& cursor, const OptionRow& row);
 uint32_t OnFlashFile(IoRequest& context, ArgCursor& cursor, const OptionRow& row);
 uint32_t OnFlashSector(IoRequest& context, ArgCursor& cursor, const OptionRow& row);
 uint32_t OnFlashBlock(IoRequest& context, ArgCursor& cursor, const OptionRow& row);

@@ -90,6 +90,7 @@ constexpr OptionRow kOptionRows[] = {
     {"/sptool", OnFlag, 0, 0, &F::Sptool},
     {"/legacywf", OnLegacyWaveform},
     {"/swwf", OnSwWaveform},
+    {"/pool", OnPool},
     // Flags.
     {"/cfgnchg", OnFlag, 0, 0, &F::CfgUnchanged},
     {"/manchg", OnFlag, 0, 0, &F::MacUnchanged},

@@ -11,7 +11,7 @@ struct ResultTextRow {
   const char* log;  // null: same as the console text
 };
 
-constexpr std::array<ResultTextRow, 86> kResultTexts{{
+constexpr std::array<ResultTextRow, 88> kResultTexts{{
     {PG_SUCCESS, "Windows PG Success\n", nullptr},
     {E_PG_ACTION_CONFLICT, "Error (E_PG_ACTION_CONFLICT): Input arguments conflict\n", nullptr},
     {E_PG_INPUT_ARGS_ERROR, "Error (E_PG_INPUT_ARGS_ERROR): Input arguments error\n", nullptr},
@@ -128,6 +128,9 @@ constexpr std::array<ResultTextRow, 86> kResultTexts{{
     {E_PG_UEFI_GET_CARDS_FAIL, "Error (E_PG_UEFI_GET_CARDS_FAIL): Get cards fail\n",
      "Error (E_PG_UEFI_GET_CARDS_FAIL): Read cards fail\n"},
     {E_PG_GUI_UNKNOWN_KEYWORD, "Error (E_PG_GUI_UNKNOWN_KEYWORD): GUI unknown keyword used\n",
+     nullptr},
+    {E_PG_POOL_UNAVAILABLE, "Error (E_PG_POOL_UNAVAILABLE): Node ID pool not available\n", nullptr},
+    {E_PG_POOL_EXHAUSTED, "Error (E_PG_POOL_EXHAUSTED): Node ID pool has no free address\n",
      nullptr},
     {PG_FAILED, "Windows PG Failed\n", nullptr},
 }};

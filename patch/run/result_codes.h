@@ -92,6 +92,10 @@ enum PgResult : uint32_t {
   E_PG_EEPROM_LAN_CFG_ERROR = 111,
   E_PG_UEFI_GET_CARDS_FAIL = 128,
   E_PG_GUI_UNKNOWN_KEYWORD = 144,
+  // The shared node-ID pool: its database cannot be used (unreachable, no driver, no or
+  // another schema), or the range has no free address left.
+  E_PG_POOL_UNAVAILABLE = 192,
+  E_PG_POOL_EXHAUSTED = 193,
   // A general failure; also what a writer returns when it refused without writing.
   PG_FAILED = 255,
 };

@@ -30,6 +30,10 @@ TEST(PgResultText, CodesOfTheTableHaveTheirTexts) {
        "Error (E_PG_UEFI_GET_CARDS_FAIL): Read cards fail\n"},
       {E_PG_GUI_UNKNOWN_KEYWORD, "Error (E_PG_GUI_UNKNOWN_KEYWORD): GUI unknown keyword used\n",
        "Error (E_PG_GUI_UNKNOWN_KEYWORD): GUI unknown keyword used\n"},
+      {E_PG_POOL_UNAVAILABLE, "Error (E_PG_POOL_UNAVAILABLE): Node ID pool not available\n",
+       "Error (E_PG_POOL_UNAVAILABLE): Node ID pool not available\n"},
+      {E_PG_POOL_EXHAUSTED, "Error (E_PG_POOL_EXHAUSTED): Node ID pool has no free address\n",
+       "Error (E_PG_POOL_EXHAUSTED): Node ID pool has no free address\n"},
       {PG_FAILED, "Windows PG Failed\n", "Windows PG Failed\n"},
   };
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "patch/run/io_request.h"
 #include "patch/run/options.h"
 #include "patch/run/parallel_job.h"
+#include "patch/run/pool_steps.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
@@ -43,6 +44,8 @@ struct Run {
   // The run started over after the selective-suspend repair (at most once).
   bool secondPass = false;
   TraceRun trace;
+  // The shared node-ID pool, when the run takes its node IDs from one.
+  pool::PoolRun pool;
 };
 
 // The DASH chip's IC code.
@@ -222,6 +225,20 @@ uint32_t SearchStep(IoRequest& context) {
   return result;
 }
 
+// A pool that cannot be used refuses the run before any adapter is searched or touched.
+uint32_t PoolStep(Run& run) {
+  IoRequest& context = *run.context;
+  if (!PoolAllocates(context)) {
+    return 0;
+  }
+  // The pool knows the run by its trace record's run id and station.
+  const uint32_t result = StartPool(context, run.pool, run.trace.runId);
+  if (result != 0) {
+    PrintResultIfLogged(context, result);
+  }
+  return result;
+}
+
 uint32_t NicIndexStep(IoRequest& context) {
   const uint32_t result = CheckNicIndex(&context, static_cast<uint32_t>(context.AdapterCount));
   if (result != 0) {
@@ -270,6 +287,9 @@ uint32_t HostAndAdapterSteps(Run& run, bool& restart) {
   }
   if (context.Command == CMD_LIST) {
     return ListingStep(context);
+  }
+  if (const uint32_t result = PoolStep(run)) {
+    return result;
   }
   if (const uint32_t result = SearchStep(context)) {
     return result;

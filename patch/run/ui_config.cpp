@@ -1,14 +1,18 @@
 #include "patch/run/ui_config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "patch/autoload/text_file.h"
 #include "patch/run/file_handle.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 #include "platform/native_path.h"
+#include "pool/pool_run.h"
 
 namespace {
 
@@ -113,6 +117,28 @@ uint32_t ApplyUiLine(IoRequest* context, std::string_view line) {
   }
 }
 
+// The POOL line holds a connection string, whose ';' separates its keys and whose length
+// may pass a line of the reader above: it is read from the whole file by its own rule.
+uint32_t ReadPoolSetting(IoRequest* context, const char* path) {
+  std::string text;
+  if (!ReadWholeFile(NativePath(path).c_str(), text)) {
+    Report(context, DBG_ALWAYS, kColorRed, "Can't open %s !!\n", path);
+    return E_PG_FILE_NOT_FOUND;
+  }
+  std::string error;
+  const std::optional<std::string> setting = pool::PoolSettingOf(text, error);
+  if (!error.empty() || (setting && setting->size() >= context->PoolConnection.size())) {
+    Report(context, DBG_ALWAYS, kColorRed, "Please check the POOL line of %s: %s.\n", path,
+           error.empty() ? "the connection string is too long" : error.c_str());
+    return E_PG_CHECK_CFG_FILE;
+  }
+  if (setting) {
+    std::copy(setting->begin(), setting->end(), context->PoolConnection.begin());
+    context->PoolConnection[setting->size()] = '\0';
+  }
+  return 0;
+}
+
 }  // namespace
 
 uint32_t FindUiKeyword(const IoRequest* context, const char* text) {
@@ -158,5 +184,5 @@ uint32_t ReadUiConfig(IoRequest* context) {
     Report(context, DBG_ALWAYS, kColorRed, "Can't open %s !!\n", path);
     return E_PG_FILE_NOT_FOUND;
   }
-  return 0;
+  return context->PoolOptionGiven != 0 ? 0 : ReadPoolSetting(context, path);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "patch/run/brand.h"
@@ -116,6 +117,46 @@ TEST(FindUiKeyword, MatchesTheKeywordAtTheStart) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindUiKeyword(context.get(), c.text.c_str()), c.expected) << '"' << c.text << '"';
+  }
+}
+
+// The POOL line is read whole (its ';' and its length are the connection string's), unless
+// /pool named the pool for this run; two POOL lines are refused, as the run could not tell
+// which pool owns its addresses.
+TEST(ReadUiConfig, PoolLineIsTheWholeConnectionString) {
+  const std::string longValue = "Driver=SQLite3;Database=/st/" + std::string(200, 'p') + ".db;";
+  struct Case {
+    const char* name;
+    std::string content;
+    bool option;
+    uint32_t result;
+    std::string pool;
+  };
+  const Case cases[] = {
+      {"SemicolonsKept", "GUI_MODE=1\n  pool = DSN=line1;UID=pg;\n", false, 0, "DSN=line1;UID=pg;"},
+      {"LongerThanALine", "POOL=" + longValue + "\r\n", false, 0, longValue},
+      {"NoPoolLine", "GUI_MODE=1\n", false, 0, ""},
+      {"OptionWins", "POOL=DSN=other;\n", true, 0, "DSN=given;"},
+      {"TwoPoolLines", "POOL=DSN=a;\nPOOL=DSN=b;\n", false, E_PG_CHECK_CFG_FILE, ""},
+      {"TooLong", "POOL=" + std::string(kPoolConnectionChars, 'x') + "\n", false,
+       E_PG_CHECK_CFG_FILE, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.Write("KvPGtoolUI.cfg", c.content).string();
+    auto context = CreateIoRequest(nullptr);
+    context->UiCfgPath = path.c_str();
+    if (c.option) {
+      std::snprintf(context->PoolConnection.data(), context->PoolConnection.size(), "DSN=given;");
+      context->PoolOptionGiven = 1;
+    }
+    StdoutCapture console;
+    EXPECT_EQ(ReadUiConfig(context.get()), c.result) << console.Text();
+    EXPECT_EQ(std::string(context->PoolConnection.data()), c.pool);
+    if (c.result != 0) {
+      EXPECT_NE(console.Text().find("POOL line of " + path), std::string::npos) << console.Text();
+    }
   }
 }
 

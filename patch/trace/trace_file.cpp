@@ -5,12 +5,14 @@
 
 #include "patch/run/banner.h"
 #include "patch/run/command_codes.h"
+#include "patch/run/option_table.h"
 #include "patch/run/print.h"
 #include "patch/trace/adapter_trace.h"
 #include "patch/trace/result_code_names.h"
 #include "patch/trace/sha256.h"
 #include "platform/append_line.h"
 #include "platform/host_name.h"
+#include "pool/connection_text.h"
 
 namespace {
 
@@ -81,8 +83,13 @@ TraceRecord MakeTraceRecord(const IoRequest& context, const TraceRun& run, uint3
   record.durationMs = end - start;
   record.station = platform::HostName();
   record.toolVersion = kProgramVersion;
+  // The connection string after /pool may hold a password: the record keeps it masked.
+  bool poolValue = false;
   for (char* const argument : run.arguments) {
-    record.arguments.emplace_back(argument != nullptr ? argument : "");
+    const std::string text = argument != nullptr ? argument : "";
+    record.arguments.push_back(poolValue ? pool::MaskedConnectionString(text) : text);
+    const OptionRow* row = FindOption(text.c_str());
+    poolValue = row != nullptr && std::string_view(row->name) == "/pool";
   }
   record.adapter = i;
   record.hub = adapter.Device.HubNo;
