@@ -10,9 +10,13 @@ kv_fuzz_target(options_fuzz SOURCES
   patch/run/option_cursor.cpp patch/run/option_handlers.cpp patch/run/option_table.cpp
   patch/run/brand.cpp patch/run/hex.cpp patch/run/io_request.cpp patch/run/print.cpp
   platform/console.cpp platform/console_posix.cpp)
+# The node-ID pool, which the UI configuration names and the CFG reader allocates from (never
+# reached by the fuzz runs: no pool is configured, but the readers link it).
+set(KV_POOL_SOURCES pool/odbc.cpp pool/pool.cpp pool/pool_run.cpp pool/connection_text.cpp
+    pool/process_alive_posix.cpp)
 kv_fuzz_target(ui_config_fuzz SOURCES
   patch/run/ui_config.cpp patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp platform/console_posix.cpp
-  platform/native_path.cpp)
+  platform/native_path.cpp ${KV_POOL_SOURCES})
 kv_fuzz_target(inf_file_fuzz SOURCES
   platform/inf_file.cpp platform/utf16.cpp platform/whole_file_posix.cpp)
 kv_fuzz_target(regedit_fuzz SOURCES
@@ -38,6 +42,7 @@ kv_fuzz_target(fault_text_fuzz SOURCES
 kv_fuzz_target(host_lookup_fuzz SOURCES
   platform/host_profile.cpp)
 kv_fuzz_target(cfg_reader_fuzz SOURCES
+  patch/run/pool_steps.cpp platform/host_name_posix.cpp ${KV_POOL_SOURCES}
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
   patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
