@@ -29,7 +29,7 @@ class ThreadTable {
 
   // False when the thread could not be started (the parameter's copy is then freed).
   bool Start(IoRequest* context, uint32_t i, std::unique_ptr<IoRequest> copy) {
-    params_[i] = ParallelJobParam{i, std::move(copy), &context->Traces[i % kMaxAdapters]};
+    params_[i] = ParallelJobParam{i, std::move(copy), &traces_[i % kMaxAdapters]};
     try {
       threads_[i] = std::thread([this, i] { exitCodes_[i] = ParallelJobThread(&params_[i]); });
     } catch (const std::system_error&) {
@@ -50,10 +50,12 @@ class ThreadTable {
     }
   }
 
-  // After JoinAll: each started thread's exit code into Results; its handle closed.
+  // After JoinAll: each started thread's exit code into Results and its trace into Traces; its
+  // handle closed.
   void Collect(IoRequest* context, uint32_t started) {
     for (uint32_t i = 0; i < started; ++i) {
       context->Results[i] = static_cast<int32_t>(exitCodes_[i]);
+      context->Traces[i % kMaxAdapters] = traces_[i % kMaxAdapters];
       context->ThreadHandles[i] = 0;
     }
   }
@@ -62,6 +64,8 @@ class ThreadTable {
   std::array<ParallelJobParam, kAdapterSlots> params_{};
   std::array<std::thread, kAdapterSlots> threads_{};
   std::array<uint32_t, kAdapterSlots> exitCodes_{};
+  // Not the run's context: every next thread's copy is made from that while threads run.
+  std::array<AdapterTrace, kMaxAdapters> traces_{};
 };
 
 void AnnounceAdapter(const IoRequest* context, uint32_t i) {
@@ -80,7 +84,8 @@ uint32_t ParallelJobThread(ParallelJobParam* param) {
   const uint32_t i = param->NicIndex;
   copy->CurrentNic = i;
   RunAdapterJob(copy.get(), &copy->Adapters[i], JobForm::kParallel);
-  // Each thread hands back its own slot; the join orders that before the run reads it.
+  // Each thread hands back its own slot of the job's table; the join orders that before the
+  // run's context takes it.
   if (param->Trace != nullptr) {
     *param->Trace = copy->Traces[i % kMaxAdapters];
   }
