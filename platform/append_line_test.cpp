@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/whole_file.h"
@@ -48,6 +49,52 @@ TEST_F(AppendLine, CreatesOnceAndAppendsAfterWhatIsThere) {
   }
   ASSERT_TRUE(platform::AppendLineDurably(old, "next\n", error)) << error;
   EXPECT_EQ(Content(old), "kept\nnext\n");
+}
+
+// Where a line lands after what the file holds: a line that would span two 4 KiB blocks starts
+// the next one after blanks; blanks left by a writer killed before its line are followed
+// directly; a file that ends inside a line gets a line end first and keeps that line as it is.
+TEST_F(AppendLine, LinesStayInsideABlockAndNeverJoinACutLine) {
+  const std::string record = "{\"a\":1}\n";
+  const std::string short100(99, 'x');
+  const std::string before4090 = std::string(4089, 'y') + "\n";
+  const std::string longLine = std::string(5000, 'z') + "\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string line;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"fits in the block", short100 + "\n", record, short100 + "\n" + record},
+      {"would span two blocks", before4090, record, before4090 + std::string(6, ' ') + record},
+      {"ends on the block's end", std::string(4095 - record.size(), 'y') + "\n", record,
+       std::string(4095 - record.size(), 'y') + "\n" + record},
+      {"longer than a block", before4090, longLine, before4090 + longLine},
+      {"after blanks of a killed writer", short100 + "\n   ", record, short100 + "\n   " + record},
+      {"only blanks", "  ", record, "  " + record},
+      {"after a cut line", short100 + "\n{\"cut", record, short100 + "\n{\"cut\n" + record},
+      {"a cut line spanning the block", before4090 + "{\"cut", record,
+       before4090 + "{\"cut\n" + record},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder_ / "trace.jsonl";
+    fs::remove(file);
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << c.before;
+    }
+    std::string error;
+    ASSERT_TRUE(platform::AppendLineDurably(file, c.line, error)) << error;
+    const std::string content = Content(file);
+    EXPECT_EQ(content.size(), c.after.size());
+    EXPECT_TRUE(content == c.after);
+    if (c.line.size() <= 4096) {
+      const size_t at = content.size() - c.line.size();
+      EXPECT_EQ(at / 4096, (content.size() - 1) / 4096) << "the line spans two blocks";
+    }
+  }
 }
 
 // Nothing can be appended to a folder or in a folder that does not exist; the message names

@@ -217,7 +217,8 @@ TEST(StopSignals, CtrlCDuringAFlashWriteIsRefusedAndTheWriteEndsWhole) {
   EXPECT_EQ(codes, std::vector<int>{0});
 }
 
-// Lines of `text` that do not parse as JSON objects, and a last line without its line end.
+// Lines of `text` that do not parse as JSON objects, and a last line without its line end
+// (blanks there are what a writer killed before its line leaves: the next line follows them).
 std::string TornTraceLines(const std::string& text) {
   std::string torn;
   size_t start = 0;
@@ -228,7 +229,7 @@ std::string TornTraceLines(const std::string& text) {
     }
     start = end + 1;
   }
-  if (start != text.size()) {
+  if (text.find_first_not_of(' ', start) != std::string::npos) {
     torn += "no line end: " + text.substr(start) + "\n";
   }
   return torn;
