@@ -55,6 +55,12 @@ std::optional<PoolError> PoolRun::Finish(const PoolAddress& address, int adapter
   return pool_.MarkUncertain(address.nodeId, owner);
 }
 
+std::optional<PoolError> PoolRun::AddTrace(int adapter, const std::string& nodeId, long resultCode,
+                                           const std::string& time, const std::string& record) {
+  std::lock_guard lock(mutex_);
+  return pool_.AddTrace({runId_, station_, adapter, nodeId, resultCode, time, record});
+}
+
 std::optional<std::array<uint8_t, 6>> NodeIdBytesOf(std::string_view text) {
   if (text.size() != 12) {
     return std::nullopt;

@@ -38,6 +38,10 @@ class PoolRun {
   // `written` says whether Written was called for the address.
   std::optional<PoolError> Finish(const PoolAddress& address, int adapter, bool written,
                                   AdapterOutcome outcome);
+  // The adapter's trace record (`record`, one JSON object) into the pool's trace table, under
+  // this run's id and station; `nodeId` is the one the adapter holds (empty: unknown).
+  std::optional<PoolError> AddTrace(int adapter, const std::string& nodeId, long resultCode,
+                                    const std::string& time, const std::string& record);
 
  private:
   PoolOwner OwnerOf(int adapter) const;

@@ -13,6 +13,7 @@
 #include "platform/append_line.h"
 #include "platform/host_name.h"
 #include "pool/connection_text.h"
+#include "pool/pool_run.h"
 
 namespace {
 
@@ -116,15 +117,37 @@ TraceRecord MakeTraceRecord(const IoRequest& context, const TraceRun& run, uint3
   return record;
 }
 
+namespace {
+
+// The pool's trace table holds the same record, so that an MES reads one place.
+bool AddToPool(IoRequest* context, uint32_t i, const TraceRecord& record, const std::string& line) {
+  std::string nodeId = record.nodeIdAfter.value_or("");
+  std::erase(nodeId, ':');
+  const std::string json = line.substr(0, line.find_last_not_of("\r\n") + 1);
+  const auto error =
+      context->Pool->AddTrace(static_cast<int>(i), nodeId, record.result, record.endTime, json);
+  if (error) {
+    Report(context, DBG_ALWAYS, kColorRed, "#%d The trace record was not written to the pool: %s\n",
+           i, error->message.c_str());
+  }
+  return !error;
+}
+
+}  // namespace
+
 bool WriteTraceRecords(IoRequest* context, const TraceRun& run, uint32_t first, uint32_t last,
                        const char* path) {
   bool all = true;
   for (uint32_t i = first; i < last && i < kMaxAdapters; ++i) {
+    const TraceRecord record = MakeTraceRecord(*context, run, i);
+    const std::string line = TraceRecordLine(record);
     std::string error;
-    if (!platform::AppendLineDurably(path, TraceRecordLine(MakeTraceRecord(*context, run, i)),
-                                     error)) {
+    if (!platform::AppendLineDurably(path, line, error)) {
       Report(context, DBG_ALWAYS, kColorRed, "#%d The trace record was not written: %s\n", i,
              error.c_str());
+      all = false;
+    }
+    if (context->Pool != nullptr && !AddToPool(context, i, record, line)) {
       all = false;
     }
   }

@@ -12,10 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "pool/odbc.h"
 #include "pool/pool.h"
@@ -234,6 +238,38 @@ TEST_P(SharedPool, EightProcessesOnTwoStationsGetDistinctAddresses) {
   EXPECT_EQ(range.done, kProcesses * kRounds);
   EXPECT_EQ(range.free, kAddresses - kProcesses * kRounds);
   EXPECT_EQ(range.reserved + range.written + range.uncertain, 0);
+
+  // One trace record per adapter per run, in each process's file and in the pool's table, the
+  // same object in both, under the node ID the adapter holds.
+  std::map<std::string, nlohmann::json> fileRecords;
+  for (int p = 0; p < kProcesses; ++p) {
+    std::istringstream lines(ReadWholeFile((Work(p) / "patch-trace.jsonl").string()));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+      ASSERT_TRUE(record.is_object()) << line;
+      EXPECT_TRUE(fileRecords.emplace(record["run_id"].get<std::string>(), record).second);
+    }
+    EXPECT_EQ(count, kRounds) << "process " << p;
+  }
+  std::vector<pool::TraceRow> rows;
+  ASSERT_FALSE(pool_.Traces(rows));
+  ASSERT_EQ(rows.size(), fileRecords.size());
+  std::set<std::string> tableNodeIds;
+  for (const pool::TraceRow& row : rows) {
+    SCOPED_TRACE(row.runId);
+    const auto inFile = fileRecords.find(row.runId);
+    ASSERT_NE(inFile, fileRecords.end());
+    EXPECT_EQ(nlohmann::json::parse(row.record, nullptr, false), inFile->second);
+    EXPECT_EQ(row.resultCode, 0);
+    EXPECT_EQ(row.adapter, inFile->second["adapter"].get<int>());
+    tableNodeIds.insert(row.nodeId);
+  }
+  std::set<std::string> heldNodeIds;
+  for (int n : handedOut) {
+    heldNodeIds.insert(AddressOf(n).nodeId);
+  }
+  EXPECT_EQ(tableNodeIds, heldNodeIds);
 }
 
 // The last free address goes to one adapter; the next is refused with its own code before
