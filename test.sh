@@ -34,13 +34,14 @@ build() {
   cmake --build --preset "${2:-$1}"
 }
 
-# Runs the test preset $1 whose build tree is $2; fails on a failed test or on any sanitizer
-# report, even one from a child process whose failure a test expected.
+# Runs the test preset $1 whose build tree is $2, with a throw-away PostgreSQL server for the
+# pool's cases; fails on a failed test or on any sanitizer report, even one from a child
+# process whose failure a test expected.
 run_tests() {
   local preset=$1 reports=$2/sanitizer-reports status=0
   rm -rf "$reports"
   mkdir -p "$reports"
-  ctest --preset "$preset" || status=$?
+  tests/pool/with-postgres.sh "$2/pool-postgres" ctest --preset "$preset" || status=$?
   if [ -n "$(ls -A "$reports")" ]; then
     echo "test.sh: sanitizer reports in $reports:" >&2
     for report in "$reports"/*; do
