@@ -8,6 +8,7 @@
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/autoload/serial_number.h"
 #include "patch/device/op_trace.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -183,17 +184,11 @@ uint32_t DeriveLinkCapability(IoRequest* context, const ContentParserMedium& med
   return 0;
 }
 
-// A format-3 serial number counts only when all twelve of its bytes were found.
+// A serial number counts only when content holds all of it.
 void CheckSerialNumber(const IoRequest& context, const ItemTable& nic) {
   ConfigItem* serial = Nic(nic, ItemId::Sn);
-  if (context.HwSuppSnVer < 3 || serial == nullptr || serial->Valid == 0) {
-    return;
-  }
-  constexpr size_t kSerialBytes = 12;
-  const bool whole =
-      std::all_of(serial->ByteFlags.begin(), serial->ByteFlags.begin() + kSerialBytes,
-                  [](uint32_t seen) { return seen != 0; });
-  if (!whole) {
+  if (serial != nullptr && serial->Valid != 0 &&
+      !SerialNumberHeldWhole(*serial, context.HwSuppSnVer)) {
     DropItem(*serial);
   }
 }

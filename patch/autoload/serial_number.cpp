@@ -61,6 +61,16 @@ SerialChars SerialNumberCharsOf(const ConfigItem& item, uint8_t hwSuppSnVer) {
   return chars;
 }
 
+bool SerialNumberHeldWhole(const ConfigItem& item, uint8_t hwSuppSnVer) {
+  constexpr size_t kFormat3Bytes = 12;
+  if (item.Valid == 0) {
+    return false;
+  }
+  return hwSuppSnVer < 3 ||
+         std::all_of(item.ByteFlags.begin(), item.ByteFlags.begin() + kFormat3Bytes,
+                     [](uint32_t seen) { return seen != 0; });
+}
+
 void SetSerialNumberPrefix(ConfigItem& item, uint16_t bcdDevice) {
   const uint8_t low = static_cast<uint8_t>(bcdDevice);
   const uint8_t high = static_cast<uint8_t>(bcdDevice >> 8);

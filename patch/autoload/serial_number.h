@@ -31,6 +31,10 @@ void SetSerialNumberPrefix(ConfigItem& item, uint16_t bcdDevice);
 // The six characters plus one, as a six-digit hex number (FFFFFF is followed by 000000).
 SerialChars NextSerialNumber(const SerialChars& chars);
 
+// Whether content holds the whole serial-number item: a format-3 one counts only when all
+// twelve of its bytes were found; the other formats whenever the item is present.
+bool SerialNumberHeldWhole(const ConfigItem& item, uint8_t hwSuppSnVer);
+
 // True when all six are hex digits (either case).
 bool SerialCharsAreHex(const SerialChars& chars);
 

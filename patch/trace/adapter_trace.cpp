@@ -1,5 +1,6 @@
 #include "patch/trace/adapter_trace.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <span>
@@ -12,6 +13,7 @@
 #include "patch/run/command_codes.h"
 #include "patch/run/io_request.h"
 #include "patch/run/print.h"
+#include "patch/trace/serial_in_content.h"
 #include "platform/whole_file.h"
 
 namespace {
@@ -63,6 +65,15 @@ bool ReadMedium(IoRequest* context, Adapter* adapter, uint32_t medium, std::span
   return ok;
 }
 
+// The content's serial number into `to` (empty when it holds none).
+void KeepSerial(const IoRequest& context, uint32_t medium, std::span<const uint8_t> content,
+                std::array<char, 7>& to) {
+  to.fill('\0');
+  if (const std::optional<std::string> serial = SerialInContent(context, medium, content)) {
+    std::copy_n(serial->begin(), std::min(serial->size(), to.size() - 1), to.begin());
+  }
+}
+
 uint32_t Changes(uint32_t medium, std::span<const uint8_t> before, std::span<const uint8_t> after) {
   uint32_t changed = 0;
   for (size_t i = 0; i < before.size(); ++i) {
@@ -111,6 +122,7 @@ void TraceMediumBefore(IoRequest* context, Adapter* adapter) {
   const std::span<uint8_t> bytes(trace.BeforeBytes.data(), size);
   if (ReadMedium(context, adapter, medium, bytes)) {
     trace.Before = {1, Sha256(bytes)};
+    KeepSerial(*context, medium, bytes, trace.SerialBefore);
   }
 }
 
@@ -134,6 +146,7 @@ void TraceMediumAfter(IoRequest* context, Adapter* adapter) {
     return;
   }
   trace.After = {1, Sha256(bytes)};
+  KeepSerial(*context, trace.Medium, bytes, trace.SerialAfter);
   if (trace.Before.Read != 0) {
     trace.Changed = Changes(
         trace.Medium, std::span<const uint8_t>(trace.BeforeBytes.data(), trace.MediumSize), bytes);

@@ -32,6 +32,10 @@ struct AdapterTrace {
   uint32_t Changed;
   uint32_t NodeIdAfterRead;  // 1: NodeIdAfter holds the live address registers after the job
   std::array<uint8_t, 6> NodeIdAfter;
+  // The serial number the medium's content holds before and after: six characters and a
+  // terminating zero; empty when the content holds none (or was not read).
+  std::array<char, 7> SerialBefore;
+  std::array<char, 7> SerialAfter;
   // The content before, kept until the read after it.
   std::array<uint8_t, 1024> BeforeBytes;
 };

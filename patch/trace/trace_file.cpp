@@ -111,6 +111,12 @@ TraceRecord MakeTraceRecord(const IoRequest& context, const TraceRun& run, uint3
   if (trace.NodeIdAfterRead != 0) {
     record.nodeIdAfter = NodeIdText(trace.NodeIdAfter.data());
   }
+  if (trace.SerialBefore[0] != '\0') {
+    record.serialBefore = trace.SerialBefore.data();
+  }
+  if (trace.SerialAfter[0] != '\0') {
+    record.serialAfter = trace.SerialAfter.data();
+  }
   AddMedium(record, trace);
   record.result = static_cast<uint32_t>(context.Results[i]);
   record.resultName = PgResultName(record.result);

@@ -218,6 +218,55 @@ TEST_F(TraceE2e, EepromWriteRecordsTheCfgAndTheNewNodeId) {
   EXPECT_TRUE(r["bits_burnt"].is_null());
 }
 
+// The serial number each medium's content holds before and after the job: none on a fresh
+// part, the CFG's after the first write, and on the EEPROM, written again with /wrsn from a
+// CFG with another SN line, that one after the second.
+TEST_F(TraceE2e, RecordsTheSerialNumberTheContentHoldsBeforeAndAfter) {
+  struct Case {
+    const char* name;
+    const char* medium;
+    const char* cfgFile;
+    std::vector<std::string> arguments;
+    std::vector<const char*> snLines;  // one run each
+    std::vector<const char*> serials;  // before the first run, after each run
+  };
+  const Case cases[] = {
+      {"efuse",
+       "chip=KVL3330AM",
+       "EF3330vB.cfg",
+       {"/efuse", "/w", "/#", "0", "/log"},
+       {"00 00 10"},
+       {nullptr, "000010"}},
+      {"eeprom",
+       "chip=KVL3330AM,eeprom=93c56",
+       "EE3330vB.cfg",
+       {"/eeprom", "/w", "/93c56", "/wrsn", "/#", "0", "/log"},
+       {"00 00 10", "00 00 2A"},
+       {nullptr, "000010", "00002A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(WorkDir() / "sim");
+    std::filesystem::remove(TraceFile());
+    MakeStation({c.medium});
+    for (const char* sn : c.snLines) {
+      root_.Write(std::string("x64/") + c.cfgFile,
+                  std::string("NODEID = 02 5A 11 00 00 10\r\nENDID = 02 5A 11 00 00 20\r\nSN = ") +
+                      sn + "\r\nVID = 3A 7E\r\nVERSION_INFO = 1.019\r\n");
+      const ProcessOutcome outcome = Run(c.arguments);
+      ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    }
+    const std::vector<json> records = Records();
+    ASSERT_EQ(records.size(), c.snLines.size()) << TraceText();
+    for (size_t run = 0; run < records.size(); ++run) {
+      const json& r = records[run];
+      const char* before = c.serials[run];
+      EXPECT_EQ(r["serial_before"], before != nullptr ? json(before) : json()) << r;
+      EXPECT_EQ(r["serial_after"], json(c.serials[run + 1])) << r;
+    }
+  }
+}
+
 // Runs append: the earlier lines stay byte for byte, each run has its own id, and the second
 // run's content before is the first one's after.
 TEST_F(TraceE2e, RunsAppendAndNeverRewrite) {
