@@ -102,10 +102,10 @@ windows_stage() {
   # The pool's tests reach the host's ODBC drivers through Wine's odbc32, and its server; under
   # Xvfb, as a console whose cells a test reads back needs a display under Wine.
   tests/pool/with-postgres.sh build-win64/pool-postgres xvfb-run -a ctest --preset windows-x64
-  say "Windows edition, x64: the end-to-end scenarios under Wine"
+  say "Windows edition, x64: the end-to-end scenarios under Wine, the pool's among them"
   cmake --preset default >/dev/null  # the Linux e2e tests that drive patch64.exe, and kvsim
-  cmake --build build --target e2e_tests kvsim
-  tests/wine/run-wine-e2e.sh build build-win64
+  cmake --build build --target e2e_tests pool_e2e_tests kvsim
+  tests/pool/with-postgres.sh build-win64/e2e-postgres tests/wine/run-wine-e2e.sh build build-win64
   say "Windows edition, x64: Tarnwick.exe's scenarios under Wine (screenshots in" \
     "build-win64/screenshots/tarnwick)"
   tests/wine/run-wine-tarnwick.sh build build-win64

@@ -4,7 +4,8 @@
 // that cannot be used, or has no address left, refuses the run with its code before anything
 // is programmed or reserved, and a password in the connection string is never shown.
 // KV_POOL_TEST_PG names a PostgreSQL server (tests/pool/with-postgres.sh); without it only the
-// SQLite cases run.
+// SQLite cases run. The same cases drive the Windows edition's patch64.exe under Wine
+// (tests/wine/run-wine-e2e.sh), which reaches the same database as this test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,6 +44,26 @@ constexpr const char* kRange = "EF3330vB";
 const std::string kCfgText =
     "NODEID = 02 4B 56 00 00 10\nSN = 00 00 10\nVID = 3A 7E\nVERSION_INFO = 1.019\n";
 constexpr const char* kPassword = "s3cret-word";
+
+// The pools' connection strings, for whichever edition runs. Both editions take the same text:
+// under Wine, patch64.exe's odbc32 hands it to the host's unixODBC, whose drivers (named as in
+// its odbcinst.ini) run inside the process. So the SQLite driver opens the file by its host
+// path (a Z:\ path would name a new file in the working folder) and locks it with the host's
+// file locks, the ones this test and the Linux edition take.
+std::string SqlitePool(const fs::path& file, int busyMilliseconds = 60000) {
+  return "Driver=SQLite3;Database=" + file.generic_string() +
+         ";Timeout=" + std::to_string(busyMilliseconds) + ";";
+}
+// The PostgreSQL server tests/pool/with-postgres.sh started, empty when there is none.
+std::string PostgresPool() {
+  const char* server = std::getenv("KV_POOL_TEST_PG");
+  return server == nullptr ? std::string() : std::string(server);
+}
+
+// The cases' names end in the database's.
+std::string DatabaseName(const testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
 
 struct Outcome {
   int exitCode = -1;
@@ -141,14 +162,12 @@ class SharedPool : public PoolStations, public testing::WithParamInterface<std::
  protected:
   void SetUp() override {
     if (GetParam() == "sqlite") {
-      connection_ = "Driver=SQLite3;Database=" + (root_.Path() / "pool.db").generic_string() +
-                    ";Timeout=60000;";
+      connection_ = SqlitePool(PoolFile());
     } else {
-      const char* server = std::getenv("KV_POOL_TEST_PG");
-      if (server == nullptr) {
+      connection_ = PostgresPool();
+      if (connection_.empty()) {
         GTEST_SKIP() << "KV_POOL_TEST_PG is not set (tests/pool/with-postgres.sh sets it)";
       }
-      connection_ = server;
       pool::OdbcConnection db;
       ASSERT_FALSE(db.Connect(connection_));
       ASSERT_FALSE(
@@ -157,6 +176,8 @@ class SharedPool : public PoolStations, public testing::WithParamInterface<std::
     ASSERT_FALSE(pool_.Open(connection_, true));
     ASSERT_FALSE(pool_.CreateSchema());
   }
+
+  fs::path PoolFile() const { return root_.Path() / "pool.db"; }
 
   void Import(int count) {
     std::vector<pool::PoolAddress> addresses;
@@ -366,9 +387,68 @@ TEST_P(SharedPool, APasswordGivenWithPoolIsMaskedInTheTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SharedPool, testing::Values("sqlite", "postgresql"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
-                         });
+                         DatabaseName);
+
+// The databases' own locks, held by this test as another process would hold them in the middle
+// of an allocation, and met by a real run (under Wine: taken by a Linux process, honoured inside
+// patch64.exe).
+class SharedPoolSqlite : public SharedPool {};
+class SharedPoolPostgres : public SharedPool {};
+
+// While another process holds the SQLite pool's write lock (BEGIN IMMEDIATE, as an allocation
+// does), a run takes no address: it waits out the driver's busy timeout and is refused before
+// anything is programmed or reserved. Once the lock is gone the same run takes the first one.
+TEST_P(SharedPoolSqlite, AHeldWriteLockKeepsARunFromReserving) {
+  Import(2);
+  InitStation(0, 1);
+  PlaceWork(0, "");
+  pool::OdbcConnection holder;
+  ASSERT_FALSE(holder.Connect(connection_));
+  ASSERT_FALSE(holder.Execute("BEGIN IMMEDIATE"));
+  // A short wait: the lock outlasts the run whatever its pace.
+  const std::vector<std::string> arguments{"/efuse", "/w",    "/#",
+                                           "0",      "/pool", SqlitePool(PoolFile(), 200)};
+  const Bytes before = ReadEfuse(0, 0);
+  const Outcome refused = Run(0, 0, arguments);
+  EXPECT_EQ(refused.exitCode, 192) << refused.console;
+  EXPECT_NE(refused.log.find("Node ID pool reservation failed"), std::string::npos) << refused.log;
+  EXPECT_NE(refused.log.find("database is locked"), std::string::npos) << refused.log;
+  EXPECT_EQ(ReadEfuse(0, 0), before) << "nothing programmed";
+  ASSERT_FALSE(holder.Execute("ROLLBACK"));
+  EXPECT_EQ(RangeNow().free, 2) << "nothing reserved";
+
+  const Outcome run = Run(0, 0, arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(AddressesHeld(ReadEfuse(0, 0), 2), std::vector<int>{0}) << run.log;
+}
+
+// While another station holds the row of the range's next address (its allocation under way),
+// a run passes over it and takes the one after; the held address stays with its holder.
+TEST_P(SharedPoolPostgres, ARowAnotherStationHoldsIsPassedOver) {
+  Import(3);
+  InitStation(0, 1);
+  // A run that waited for the held row would wait for good: a bounded wait makes it a failure.
+  PlaceWork(0, connection_ + "Pqopt={options='-c lock_timeout=10000'};");
+  pool::OdbcConnection holder;
+  ASSERT_FALSE(holder.Connect(connection_));
+  ASSERT_FALSE(holder.BeginTransaction());
+  pool::OdbcResult held;
+  ASSERT_FALSE(holder.Execute("SELECT node_id FROM kv_pool_address WHERE node_id = ? FOR UPDATE",
+                              {AddressOf(0).nodeId}, &held));
+  ASSERT_EQ(held.rows.size(), 1u);
+  const Outcome run = Run(0, 0, {"/efuse", "/w", "/#", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(AddressesHeld(ReadEfuse(0, 0), 3), std::vector<int>{1}) << run.log;
+  ASSERT_FALSE(holder.EndTransaction(false));
+  std::string state;
+  pool::PoolOwner owner;
+  ASSERT_FALSE(pool_.StateOf(AddressOf(0).nodeId, state, owner));
+  EXPECT_EQ(state, "free");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SharedPoolSqlite, testing::Values("sqlite"), DatabaseName);
+INSTANTIATE_TEST_SUITE_P(Databases, SharedPoolPostgres, testing::Values("postgresql"),
+                         DatabaseName);
 
 // A pool that cannot be used (an unreachable server with a password in its connection string,
 // a missing driver, a database without the pool's tables) refuses the run with
@@ -384,7 +464,7 @@ TEST_F(PoolStations, UnusablePoolIsRefusedWithNothingProgrammed) {
                                   "Uid=u;Pwd=") +
                           kPassword + ";"},
       {"NoDriver", std::string("Driver={No Such Driver};Database=x;PWD=") + kPassword + ";"},
-      {"NoSchema", "Driver=SQLite3;Database=" + (root_.Path() / "empty.db").generic_string() + ";"},
+      {"NoSchema", SqlitePool(root_.Path() / "empty.db")},
   };
   InitStation(0, 1);
   for (const Case& c : cases) {

@@ -1,7 +1,10 @@
 #!/bin/bash
 # The Windows edition's end-to-end scenarios under Wine: the Linux build's e2e_tests start the
 # cross-built patch64.exe (with KvlDirectDiagLib64.dll and devcon64.exe beside it) through
-# wine64, on stations made by the Linux kvsim.
+# wine64, on stations made by the Linux kvsim; then the shared pool's scenarios (pool_e2e_tests),
+# on SQLite, and on PostgreSQL when KV_POOL_TEST_PG names a server (run this script under
+# tests/pool/with-postgres.sh). patch64.exe reaches the host's ODBC drivers through Wine's
+# odbc32, so it and the tests use one database.
 #
 # Usage: tests/wine/run-wine-e2e.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR [gtest options...]
 # The prefix lives in WINDOWS_BUILD_DIR/wineprefix and is made on first use; one wineserver
@@ -19,9 +22,11 @@ shift 2
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 tests="$linux_build/tests/e2e_tests"
+pool_tests="$linux_build/tests/pool_e2e_tests"
 programs="$windows_build/bin"
-for file in "$wine" "$wineserver" "$tests" "$linux_build/bin/kvsim" "$programs/patch64.exe" \
-  "$programs/KvlDirectDiagLib64.dll" "$programs/devcon64.exe" /usr/bin/genisoimage; do
+for file in "$wine" "$wineserver" "$tests" "$pool_tests" "$linux_build/bin/kvsim" \
+  "$programs/patch64.exe" "$programs/KvlDirectDiagLib64.dll" "$programs/devcon64.exe" \
+  /usr/bin/genisoimage; do
   if [ ! -e "$file" ]; then
     echo "$0: $file is missing" >&2
     exit 2
@@ -80,6 +85,14 @@ scenarios=(
   'TraceE2e.*'
 )
 filter=$(IFS=:; echo "${scenarios[*]}")
+pool_scenarios=(
+  'Databases/SharedPool*'
+  'PoolStations.*'
+)
+pool_filter=$(IFS=:; echo "${pool_scenarios[*]}")
 
-KV_PATCH64="$programs/patch64.exe" KV_PATCH64_RUNNER="$wine" \
-  "$tests" --gtest_filter="$filter" "$@"
+export KV_PATCH64="$programs/patch64.exe" KV_PATCH64_RUNNER="$wine"
+status=0
+"$tests" --gtest_filter="$filter" "$@" || status=$?
+"$pool_tests" --gtest_filter="$pool_filter" "$@" || status=$?
+exit "$status"
