@@ -384,6 +384,11 @@ TEST_P(SharedPool, APasswordGivenWithPoolIsMaskedInTheTrace) {
   const std::string trace = ReadWholeFile((Work(0) / "patch-trace.jsonl").string());
   EXPECT_NE(trace.find("=****"), std::string::npos) << trace;
   ExpectPasswordNowhere();
+  std::vector<pool::TraceRow> rows;
+  ASSERT_FALSE(pool_.Traces(rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].record.find("=****"), std::string::npos) << rows[0].record;
+  EXPECT_EQ(rows[0].record.find(kPassword), std::string::npos) << rows[0].record;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SharedPool, testing::Values("sqlite", "postgresql"),
