@@ -11,24 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sync_folder.h"
+
 namespace platform {
 namespace {
 
 std::string Describe(const std::filesystem::path& path, const char* step, int err) {
   return path.string() + ": " + step + ": " + std::generic_category().message(err);
-}
-
-// A new file's name is on the disk only once its folder is synced.
-bool SyncFolder(const std::filesystem::path& file) {
-  const std::filesystem::path folder =
-      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
 }
 
 // What goes before the line (see AppendLead), from the file's last block. A tail that cannot
@@ -95,7 +84,8 @@ bool AppendLineDurably(const std::filesystem::path& file, std::string_view line,
     error = Describe(file, "close", errno);
     ok = false;
   }
-  if (ok && created && !SyncFolder(file)) {
+  // A new file's name is on the disk only once its folder is synced.
+  if (ok && created && !SyncFolder(file.parent_path())) {
     error = Describe(file, "sync of its folder", errno);
     ok = false;
   }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sync_folder.h"
+
 namespace platform {
 namespace {
 
@@ -76,17 +78,6 @@ mode_t ModeToKeep(const fs::path& file) {
   return 0644;
 }
 
-// Makes the rename itself durable; a failure here leaves a complete file either way.
-bool SyncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
-}
-
 }  // namespace
 
 ReplaceOutcome ReplaceFileWithHooks(const fs::path& file, std::string_view content,
@@ -119,7 +110,8 @@ ReplaceOutcome ReplaceFileWithHooks(const fs::path& file, std::string_view conte
   if (hooks.afterRename != nullptr) {
     hooks.afterRename();
   }
-  if (!SyncDirectory(file.parent_path())) {
+  // Makes the rename itself durable; a failure here leaves a complete file either way.
+  if (!SyncFolder(file.parent_path())) {
     error = Describe(file.parent_path(), "cannot sync the folder");
     return ReplaceOutcome::kReplaced;
   }

@@ -22,7 +22,7 @@ kv_fuzz_target(inf_file_fuzz SOURCES
 kv_fuzz_target(regedit_fuzz SOURCES
   platform/regedit_file.cpp)
 kv_fuzz_target(registry_fuzz SOURCES
-  platform/registry.cpp platform/registry_posix.cpp platform/regedit_file.cpp platform/atomic_file.cpp platform/atomic_file_posix.cpp
+  platform/registry.cpp platform/registry_posix.cpp platform/regedit_file.cpp platform/atomic_file.cpp platform/atomic_file_posix.cpp platform/sync_folder_posix.cpp
   platform/host_profile.cpp platform/whole_file_posix.cpp)
 kv_fuzz_target(station_json_fuzz SOURCES
   diaglib/sim/station/station_json.cpp diaglib/sim/station/adapter_defaults.cpp
