@@ -9,7 +9,8 @@ cd "$root"
 ./scripts/install-deps.sh
 build_log=$(mktemp)
 trap 'rm -f "$build_log"' EXIT
-if ! { cmake --preset default && cmake --build --preset default; } >"$build_log" 2>&1; then
+# Only the programs a run needs: the tests and the fuzz targets wait for ./test.sh.
+if ! { cmake --preset default && cmake --build --preset programs; } >"$build_log" 2>&1; then
   cat "$build_log" >&2
   echo "run.sh: the build failed" >&2
   exit 1

@@ -1,10 +1,26 @@
 option(KV_UNITY_TESTS "Compile each test executable's files in batches" ON)
 
-# kv_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [TEST_PREFIX p])
+# What a case of each kind costs, as a hint for CTest's order: the costliest start first, so
+# that a long case never runs alone at the end. CTest replaces the hints with the times it
+# measures once it has run the cases.
+set(KV_TEST_COST_unit 1)
+set(KV_TEST_COST_e2e 20)
+set(KV_TEST_COST_campaign 100)
+
+# kv_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [TEST_PREFIX p] [LABEL unit|e2e|campaign])
 # One GoogleTest executable in build/tests, its cases registered with CTest one by one (their
-# names after TEST_PREFIX, when given).
+# names after TEST_PREFIX, when given), each with the executable's label (`ctest -L unit` is
+# the edit-compile-test loop: no program started, no station made on disk beyond a temporary
+# folder) and its cost hint.
 function(kv_add_test name)
-  cmake_parse_arguments(T "" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY;TEST_PREFIX;LABEL" "SOURCES;LIBS;PROPERTIES"
+                        ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  if(NOT DEFINED KV_TEST_COST_${T_LABEL})
+    message(FATAL_ERROR "kv_add_test(${name}): no label ${T_LABEL} (unit, e2e or campaign)")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -35,5 +51,7 @@ function(kv_add_test name)
     set(mode DISCOVERY_MODE PRE_TEST)
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY} TEST_PREFIX "${T_TEST_PREFIX}"
-                       DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES} ${mode})
+                       DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${T_LABEL} COST ${KV_TEST_COST_${T_LABEL}} ${T_PROPERTIES}
+                                  ${mode})
 endfunction()
