@@ -1,34 +1,26 @@
 #include "patch/trace/serial_in_content.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "patch/autoload/config_item.h"
 #include "patch/autoload/content_items.h"
+#include "patch/autoload/content_walk.h"
 #include "patch/autoload/eeprom_items.h"
-#include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/serial_number.h"
 #include "patch/efuse/efuse_items.h"
+#include "patch/efuse/efuse_seek.h"
 #include "patch/run/command_codes.h"
 
 namespace {
 
-struct Area {
-  uint32_t first = 0;
-  uint32_t end = 0;
-};
-
-// Where the medium's records lie, as the flows parse them; the whole image when the profile
-// gave no end.
-Area AreaOf(const IoRequest& context, uint32_t medium, size_t size) {
-  const auto whole = static_cast<uint32_t>(size);
+// Where the medium's records lie, as the flows seek them; the area's last byte is the limit
+// byte, which the walk still reads.
+ContentArea AreaOf(const IoRequest& context, uint32_t medium) {
   if (medium == PG_TARGET_EFUSE) {
-    const uint32_t end = context.Efuse.EfuseAutoloadEnd;
-    return {context.Efuse.EfuseSkipByte, end != 0 ? std::min(end, whole) : whole};
+    return EfuseSeekArea(&context, false);
   }
-  const uint32_t end = context.Eeprom.EepromLimit;
-  return {context.Eeprom.EepromSkipByte, end != 0 ? std::min(end, whole) : whole};
+  return {context.Eeprom.EepromSkipByte, context.Eeprom.EepromLimit};
 }
 
 }  // namespace
@@ -46,21 +38,23 @@ std::optional<std::string> SerialInContent(const IoRequest& context, uint32_t me
   ContentVersion version;
   bool versionFound = false;
   const uint8_t otpVer = context.HwSuppOtpVer;
-  const Area area = AreaOf(context, medium, image.size());
-  for (uint32_t position = area.first; position < area.end;) {
-    const uint8_t type = image[position];
-    const RecordKind kind = ClassifyRecord(type, otpVer);
-    if (kind == RecordKind::EndOfAutoload) {
-      break;
+  const ContentByteReader read = [image](uint32_t position, uint8_t& value) {
+    if (position >= image.size()) {
+      return false;
     }
-    const uint32_t size = std::min<uint32_t>(RecordSize(type, otpVer), area.end - position);
-    if (kind != RecordKind::InvalidCommand) {
+    value = image[position];
+    return true;
+  };
+  const ContentArea area = AreaOf(context, medium);
+  WalkContent(area, area.first, otpVer, read, [&](uint32_t position, uint8_t type, RecordKind) {
+    const size_t size = RecordSize(type, otpVer);
+    if (position + size <= image.size()) {
       if (const auto record = DecodeRecord(image.subspan(position, size), otpVer)) {
         DecodeContentRecord(context, *record, table, version, versionFound);
       }
     }
-    position += std::max<uint32_t>(size, 1);
-  }
+    return VisitStep::Continue;
+  });
   const ConfigItem* serial = FindItem(table, ItemId::Sn);
   if (serial == nullptr || !SerialNumberHeldWhole(*serial, context.HwSuppSnVer)) {
     return std::nullopt;
