@@ -161,6 +161,17 @@ void TakePoolSerial(IoRequest* context, ConfigItem& item, const std::string& ser
 // write-back. A node ID that does not come from a line (the chip's, /nicmac) takes none.
 uint32_t TakeFromPool(IoRequest* context, Adapter* adapter, const CfgReadState& state) {
   ConfigItem* nodeIdItem = FindItem(state.cfg, ItemId::NodeId);
+  // Where a pool hands out the node IDs, the CFG's own line may name one the pool has given to
+  // another adapter: /cfgnchg, which would program that line, is refused before anything is.
+  if (context->PoolConnection[0] != '\0' && context->Command == CMD_WRITE &&
+      context->Flags.CfgUnchanged != 0 && context->CfgNodeIdLine != 0 && nodeIdItem != nullptr &&
+      nodeIdItem->Valid != 0) {
+    Report(context, DBG_ALWAYS, kColorRed,
+           "#%u /cfgnchg would program the node ID of the CFG file, not one from the node ID "
+           "pool\n",
+           adapter->NicIndex);
+    return E_PG_ACTION_CONFLICT;
+  }
   if (!PoolAllocates(*context) || context->Pool == nullptr || context->CfgNodeIdLine == 0 ||
       nodeIdItem == nullptr) {
     return 0;

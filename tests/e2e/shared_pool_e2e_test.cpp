@@ -313,6 +313,34 @@ TEST_P(SharedPool, ExhaustedPoolRefusesBeforeProgramming) {
   EXPECT_EQ(range.free + range.reserved + range.written + range.uncertain, 0);
 }
 
+// /cfgnchg would program the CFG file's own node ID, which the pool may have handed to
+// another adapter: with a pool named it is refused before anything is programmed or reserved,
+// whether the pool comes from the station's setting or from /pool.
+TEST_P(SharedPool, KeepingTheCfgUnchangedIsRefusedWhereThePoolHandsOutAddresses) {
+  Import(2);
+  InitStation(0, 2);
+  PlaceWork(0, connection_);
+  const std::vector<std::vector<std::string>> runs = {
+      {"/efuse", "/w", "/#", "0", "/cfgnchg"},
+      {"/efuse", "/w", "/#", "1", "/cfgnchg", "/pool", connection_},
+  };
+  for (const std::vector<std::string>& arguments : runs) {
+    const int adapter = arguments[3] == "0" ? 0 : 1;
+    const Bytes before = ReadEfuse(0, adapter);
+    const Outcome refused = Run(0, 0, arguments);
+    EXPECT_EQ(refused.exitCode, 1) << refused.console;
+    EXPECT_NE(refused.log.find("/cfgnchg would program the node ID of the CFG file"),
+              std::string::npos)
+        << refused.log;
+    EXPECT_NE(refused.log.find("E_PG_ACTION_CONFLICT"), std::string::npos) << refused.log;
+    EXPECT_EQ(ReadEfuse(0, adapter), before) << "nothing programmed";
+    EXPECT_EQ(ReadWholeFile((Work(0) / kCfgFile).string()), kCfgText);
+  }
+  const pool::RangeState range = RangeNow();
+  EXPECT_EQ(range.free, 2);
+  EXPECT_EQ(range.reserved + range.written + range.done + range.uncertain, 0);
+}
+
 // A failed adapter among good ones (/all, the middle adapter's eFuse refusing to burn or busy):
 // the good ones' addresses are done, and the failed one's address is never left reserved and
 // is free again only when its adapter does not hold it.
