@@ -84,18 +84,14 @@ class PoolKill : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (GetParam() == "sqlite") {
-      const std::string database =
-          "Driver=SQLite3;Database=" + (root_.Path() / "pool.db").generic_string() + ";";
-      connection_ = database + "Timeout=60000;";
-      // The test's own looks while a run works: a busy database is an answer, never a wait.
-      quickConnection_ = database + "Timeout=0;";
+      connection_ = "Driver=SQLite3;Database=" + (root_.Path() / "pool.db").generic_string() +
+                    ";Timeout=60000;";
     } else {
       const char* server = std::getenv("KV_POOL_TEST_PG");
       if (server == nullptr) {
         GTEST_SKIP() << "KV_POOL_TEST_PG is not set (tests/pool/with-postgres.sh sets it)";
       }
       connection_ = server;
-      quickConnection_ = server;
       pool::OdbcConnection db;
       ASSERT_FALSE(db.Connect(connection_));
       ASSERT_FALSE(
@@ -108,7 +104,6 @@ class PoolKill : public testing::TestWithParam<std::string> {
       addresses.push_back(AddressOf(n));
     }
     ASSERT_FALSE(pool_.ImportRange(kRange, addresses));
-    ASSERT_FALSE(quick_.Open(quickConnection_));
     fs::create_directories(Work());
     std::ofstream(Work() / kCfgFile, std::ios::binary) << kCfgText;
     std::ofstream(Work().parent_path() / "KvPGtoolUI.cfg", std::ios::binary)
@@ -151,13 +146,6 @@ class PoolKill : public testing::TestWithParam<std::string> {
     return -1;
   }
 
-  // Address n's state now, or empty while the database is busy.
-  std::string QuickStateOf(int n) {
-    std::string state;
-    pool::PoolOwner owner;
-    return quick_.StateOf(AddressOf(n).nodeId, state, owner) ? std::string() : state;
-  }
-
   // Starts a run on adapter 0, holds it in `window` ("reserved" or "written") as described at
   // the top, and kills its process group there; `target` is the address it reserves.
   KillPoint KillIn(const std::string& window, int target) {
@@ -173,13 +161,14 @@ class PoolKill : public testing::TestWithParam<std::string> {
     ChildProcess run(patch64.command.front(), arguments, Work(), {"KVL_SIM=" + Station().string()},
                      root_.Path() / "killed.txt");
     EXPECT_TRUE(run.Started());
-    PoolWriteLock poolLock(quickConnection_);
+    std::optional<PoolWriteLock> poolLock;
     if (stepper) {
       // Through the reservation, and for the written window the write mark.
       while (StateOf(target) != window && stepper->Step(run)) {
       }
     } else {
-      HoldSqliteRun(window, run, target, poolLock);
+      poolLock.emplace(connection_);
+      HoldSqliteRun(window, run, target, *poolLock);
     }
     KillPoint point{StateOf(target), false};
     run.SignalGroup(SIGKILL);
@@ -190,13 +179,14 @@ class PoolKill : public testing::TestWithParam<std::string> {
     return point;
   }
 
-  // SQLite lets every waiter retry on its own: the test takes the write lock the moment the
-  // run lets it go, and the run cannot take its next step while the test holds it. The written
-  // window is entered through the CFG lock, which the run lets go just after its write mark,
-  // while its EEPROM is still to be programmed. The reserved window has no such lock after its
-  // start (the CFG lock is taken before the reservation): the test takes the write lock as soon
-  // as it sees the reservation, and the burn between it and the write mark is all the time it
-  // has, so that window is hit most of the time and counted, not required.
+  // SQLite keeps no queue (every waiter retries on its own), so the run cannot be let through
+  // one step: the test takes the write lock the moment it may, and the run cannot take its next
+  // pool step while the test holds it. The written window is entered through the CFG lock,
+  // which the run lets go just after its write mark, while its EEPROM is still to be
+  // programmed. The reserved window has no lock of its own (the CFG lock is taken before the
+  // reservation and let go after the write mark): the test takes the write lock once it sees
+  // the reservation, and only the burn between the two pool steps gives it the time to, which a
+  // busy machine may not; so that window is counted there, not required.
   void HoldSqliteRun(const std::string& window, ChildProcess& run, int target,
                      PoolWriteLock& poolLock) {
     CfgLock cfgLock(Work() / kCfgFile);
@@ -208,7 +198,7 @@ class PoolKill : public testing::TestWithParam<std::string> {
       cfgLock.Take();
     }
     while (!poolLock.Held() && run.Running()) {
-      const std::string state = QuickStateOf(target);
+      const std::string state = poolLock.StateOf(AddressOf(target).nodeId);
       if (window == "written" || (!state.empty() && state != "free")) {
         poolLock.TryTake();
       }
@@ -262,9 +252,7 @@ class PoolKill : public testing::TestWithParam<std::string> {
 
   TempDir root_;
   std::string connection_;
-  std::string quickConnection_;
   pool::Pool pool_;
-  pool::Pool quick_;
 };
 
 TEST_P(PoolKill, AKilledRunsAddressIsReportedUncertainAndNeverHandedOutAgain) {

@@ -18,11 +18,16 @@
 #include "tests/campaign/child_process.h"
 
 // The pool's write lock on the test's own connection: SQLite's write lock, or PostgreSQL's
-// table lock that lets reads through. A SQLite connection for it has no busy timeout, so that
-// the test takes the lock the moment the run lets it go.
+// table lock that lets reads through. The connection never waits for the database (SQLite's
+// busy handler would sleep through what the test looks for): a busy database is an answer.
 class PoolWriteLock {
  public:
-  explicit PoolWriteLock(const std::string& connection) { EXPECT_FALSE(db_.Connect(connection)); }
+  explicit PoolWriteLock(const std::string& connection) {
+    EXPECT_FALSE(db_.Connect(connection));
+    if (db_.Dialect() == pool::OdbcDialect::kSqlite) {
+      EXPECT_FALSE(db_.Execute("PRAGMA busy_timeout = 0"));
+    }
+  }
   ~PoolWriteLock() { Release(); }
   PoolWriteLock(const PoolWriteLock&) = delete;
   PoolWriteLock& operator=(const PoolWriteLock&) = delete;
@@ -47,6 +52,16 @@ class PoolWriteLock {
     }
   }
   bool Held() const { return held_; }
+
+  // The state of the address with `nodeId`; empty while the database is busy.
+  std::string StateOf(const std::string& nodeId) {
+    pool::OdbcResult result;
+    if (db_.Execute("SELECT state FROM kv_pool_address WHERE node_id = ?", {nodeId}, &result) ||
+        result.rows.empty() || !result.rows[0][0]) {
+      return "";
+    }
+    return *result.rows[0][0];
+  }
   void Release() {
     if (!held_) {
       return;
