@@ -13,63 +13,22 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "pool/odbc.h"
-#include "pool/pool.h"
 #include "tests/campaign/child_process.h"
 #include "tests/support/efuse_audit_check.h"
 #include "tests/support/pool_gates.h"
+#include "tests/support/pool_station.h"
 #include "tests/support/process_run.h"
-#include "tests/support/temp_dir.h"
 
 namespace KV_UNITY_ID {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-// The range is named after the CFG file the run programs from.
-constexpr const char* kCfgFile = "EF3330vB.cfg";
-constexpr const char* kRange = "EF3330vB";
-const std::string kCfgText =
-    "NODEID = 02 4B 56 00 00 10\nSN = 00 00 10\nVID = 3A 7E\nVERSION_INFO = 1.019\n";
-// eFuse and EEPROM: after the eFuse is burnt and the address marked written, the EEPROM is
-// still to be programmed before the address is done.
-constexpr const char* kAdapterSpec = "chip=KVL3330AM,eeprom=93c56";
 constexpr int kImported = 24;
 // Kills per window at most; the first that lands in it ends the window's attempts.
 constexpr int kAttempts = 4;
-
-// The pool's n-th address: node ID 02 4B 56 00 02 nn, serial number 0002nn.
-pool::PoolAddress AddressOf(int n) {
-  char nodeId[13];
-  char serial[7];
-  std::snprintf(nodeId, sizeof nodeId, "024B560002%02X", n);
-  std::snprintf(serial, sizeof serial, "0002%02X", n);
-  return {nodeId, serial};
-}
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), {});
-}
-
-bool Holds(const Bytes& image, const Bytes& part) {
-  return std::search(image.begin(), image.end(), part.begin(), part.end()) != image.end();
-}
-
-// Whether `image` holds address n's node ID (the serial number follows it in every burn).
-bool HoldsNodeId(const Bytes& image, int n) {
-  return Holds(image, {0x02, 0x4B, 0x56, 0x00, 0x02, static_cast<uint8_t>(n)});
-}
 
 // Where a kill left the killed run's address: its state in the pool then, and whether the
 // adapter's eFuse held it. "done" is a kill that came after the run had finished the adapter.
@@ -80,61 +39,10 @@ struct KillPoint {
   std::string Name() const { return state + (onMedium ? ", on the eFuse" : ", not on the eFuse"); }
 };
 
-class PoolKill : public testing::TestWithParam<std::string> {
+class PoolKill : public PoolStation {
  protected:
-  void SetUp() override {
-    if (GetParam() == "sqlite") {
-      connection_ = "Driver=SQLite3;Database=" + (root_.Path() / "pool.db").generic_string() +
-                    ";Timeout=60000;";
-    } else {
-      const char* server = std::getenv("KV_POOL_TEST_PG");
-      if (server == nullptr) {
-        GTEST_SKIP() << "KV_POOL_TEST_PG is not set (tests/pool/with-postgres.sh sets it)";
-      }
-      connection_ = server;
-      pool::OdbcConnection db;
-      ASSERT_FALSE(db.Connect(connection_));
-      ASSERT_FALSE(
-          db.Execute("DROP TABLE IF EXISTS kv_pool_trace, kv_pool_address, kv_pool_schema"));
-    }
-    ASSERT_FALSE(pool_.Open(connection_, true));
-    ASSERT_FALSE(pool_.CreateSchema());
-    std::vector<pool::PoolAddress> addresses;
-    for (int n = 0; n < kImported; ++n) {
-      addresses.push_back(AddressOf(n));
-    }
-    ASSERT_FALSE(pool_.ImportRange(kRange, addresses));
-    fs::create_directories(Work());
-    std::ofstream(Work() / kCfgFile, std::ios::binary) << kCfgText;
-    std::ofstream(Work().parent_path() / "KvPGtoolUI.cfg", std::ios::binary)
-        << "GUI_MODE=0\nPOOL=" << connection_ << "\n";
-  }
+  void SetUp() override { MakePool(kImported); }
 
-  fs::path Station() const { return root_.Path() / "station"; }
-  fs::path Work() const { return root_.Path() / "work" / "x64"; }
-  Bytes Efuse(int adapter) const {
-    return ReadBytes(Station() / "adapters" / std::to_string(adapter) / "efuse.bin");
-  }
-
-  void InitStation() {
-    fs::remove_all(Station());
-    const ProcessOutcome made = RunProcess(
-        KV_KVSIM_PATH,
-        {"init", Station().string(), "--adapter", kAdapterSpec, "--adapter", kAdapterSpec},
-        root_.Path(), {}, root_.Path() / "kvsim.txt");
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-  }
-
-  std::vector<std::string> Arguments(int adapter) const {
-    return {"/efuse", "/w", "/#", std::to_string(adapter), "/log", "/dbgmsg", "10"};
-  }
-
-  std::string StateOf(int n) {
-    std::string state;
-    pool::PoolOwner owner;
-    EXPECT_FALSE(pool_.StateOf(AddressOf(n).nodeId, state, owner));
-    return state;
-  }
   // The address the next reservation takes: the range's first free one.
   int NextFree() {
     for (int n = 0; n < kImported; ++n) {
@@ -155,7 +63,7 @@ class PoolKill : public testing::TestWithParam<std::string> {
     }
     const Program patch64 = Patch64Program();
     std::vector<std::string> arguments(patch64.command.begin() + 1, patch64.command.end());
-    for (const std::string& argument : Arguments(0)) {
+    for (const std::string& argument : WriteArguments({"/#", "0"})) {
       arguments.push_back(argument);
     }
     ChildProcess run(patch64.command.front(), arguments, Work(), {"KVL_SIM=" + Station().string()},
@@ -175,7 +83,7 @@ class PoolKill : public testing::TestWithParam<std::string> {
     run.Wait();
     // The run stopped at its next pool step at the latest: what its adapter holds now is what
     // it held when the state above was read.
-    point.onMedium = HoldsNodeId(Efuse(0), target);
+    point.onMedium = HoldsNodeId(Medium(0), target);
     return point;
   }
 
@@ -215,33 +123,26 @@ class PoolKill : public testing::TestWithParam<std::string> {
     if (point.state == "written") {
       EXPECT_TRUE(point.onMedium) << "written before the eFuse held it";
     }
-    const ProcessOutcome next =
-        RunProcess(Patch64Program(), Arguments(1), Work(), {"KVL_SIM=" + Station().string()},
-                   root_.Path() / "next.txt");
+    const ProcessOutcome next = RunPatch64(WriteArguments({"/#", "1"}));
     EXPECT_EQ(next.exitCode, 0) << next.output;
     const std::string report = AddressOf(target).nodeId + " (range " + kRange + ") of adapter #0";
     const bool lost = point.state == "reserved" || point.state == "written";
     EXPECT_EQ(next.output.find(report) != std::string::npos, lost) << next.output;
     EXPECT_EQ(StateOf(target), lost ? "uncertain" : "done");
-    const Bytes nextImage = Efuse(1);
+    const Bytes nextImage = Medium(1);
     EXPECT_FALSE(HoldsNodeId(nextImage, target)) << "handed out again";
     for (int n = 0; n < kImported; ++n) {
       const std::string state = StateOf(n);
       if (state == "free") {
-        EXPECT_FALSE(HoldsNodeId(Efuse(0), n) || HoldsNodeId(nextImage, n))
+        EXPECT_FALSE(HoldsNodeId(Medium(0), n) || HoldsNodeId(nextImage, n))
             << "a free address is on an adapter: " << n;
       }
       if (HoldsNodeId(nextImage, n)) {
         EXPECT_EQ(state, "done") << "the next run's address " << n;
       }
     }
-    std::vector<pool::RangeState> states;
-    ASSERT_FALSE(pool_.States(states));
-    ASSERT_EQ(states.size(), 1u);
-    const pool::RangeState& range = states[0];
-    EXPECT_EQ(range.free + range.reserved + range.written + range.done + range.uncertain,
-              kImported);
-    EXPECT_EQ(range.reserved + range.written, 0);
+    ExpectEveryAddressCounted();
+    EXPECT_EQ(Range().reserved + Range().written, 0);
     const ProcessOutcome shown =
         RunProcess(KV_KVPOOL_PATH, {"show", connection_}, root_.Path(), {}, root_.Path() / "show");
     EXPECT_EQ(shown.exitCode, 0) << shown.errors;
@@ -249,10 +150,6 @@ class PoolKill : public testing::TestWithParam<std::string> {
     EXPECT_EQ(shown.output.find(listed) != std::string::npos, lost) << shown.output;
     ExpectNoEfuseViolations(Station());
   }
-
-  TempDir root_;
-  std::string connection_;
-  pool::Pool pool_;
 };
 
 TEST_P(PoolKill, AKilledRunsAddressIsReportedUncertainAndNeverHandedOutAgain) {
@@ -260,7 +157,7 @@ TEST_P(PoolKill, AKilledRunsAddressIsReportedUncertainAndNeverHandedOutAgain) {
   for (const std::string window : {"reserved", "written"}) {
     for (int attempt = 0; attempt < kAttempts && hits[window] == 0; ++attempt) {
       SCOPED_TRACE("held in " + window + ", attempt " + std::to_string(attempt));
-      InitStation();
+      InitStation(2);
       const int target = NextFree();
       ASSERT_GE(target, 0);
       const KillPoint point = KillIn(window, target);
