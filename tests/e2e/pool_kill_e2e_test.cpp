@@ -125,12 +125,19 @@ class PoolKill : public PoolStation {
     }
     const ProcessOutcome next = RunPatch64(WriteArguments({"/#", "1"}));
     EXPECT_EQ(next.exitCode, 0) << next.output;
-    const std::string report = AddressOf(target).nodeId + " (range " + kRange + ") of adapter #0";
+    // "Node ID pool: <node ID> (range <range>) of adapter #0, run <id>, is uncertain and never
+    // handed out again"
+    const size_t report =
+        next.output.find(AddressOf(target).nodeId + " (range " + kRange + ") of adapter #0, run ");
     const bool lost = point.state == "reserved" || point.state == "written";
-    EXPECT_EQ(next.output.find(report) != std::string::npos, lost) << next.output;
+    EXPECT_EQ(report != std::string::npos &&
+                  next.output.find("is uncertain and never handed out again", report) !=
+                      std::string::npos,
+              lost)
+        << next.output;
     EXPECT_EQ(StateOf(target), lost ? "uncertain" : "done");
     const Bytes nextImage = Medium(1);
-    EXPECT_FALSE(HoldsNodeId(nextImage, target)) << "handed out again";
+    int nextAddresses = 0;
     for (int n = 0; n < kImported; ++n) {
       const std::string state = StateOf(n);
       if (state == "free") {
@@ -138,9 +145,12 @@ class PoolKill : public PoolStation {
             << "a free address is on an adapter: " << n;
       }
       if (HoldsNodeId(nextImage, n)) {
+        ++nextAddresses;
+        EXPECT_NE(n, target) << "handed out again";
         EXPECT_EQ(state, "done") << "the next run's address " << n;
       }
     }
+    EXPECT_EQ(nextAddresses, 1);
     ExpectEveryAddressCounted();
     EXPECT_EQ(Range().reserved + Range().written, 0);
     const ProcessOutcome shown =
