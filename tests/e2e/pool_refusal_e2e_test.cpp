@@ -24,6 +24,7 @@ TEST_P(PoolRefusal, ARangeThatRunsOutMidRunProgramsNothingOnTheRefusedAdapter) {
   InitStation(2);
   const Bytes efuse = Medium(1);
   const Bytes eeprom = Medium(1, "eeprom.bin");
+  const std::string cfg = CfgText();
   const ProcessOutcome run = RunPatch64(WriteArguments({"/all"}));
   EXPECT_NE(run.exitCode, 0) << run.output;
   const std::string log = ReadPatch64Text(Work() / "patch.log");
@@ -34,6 +35,7 @@ TEST_P(PoolRefusal, ARangeThatRunsOutMidRunProgramsNothingOnTheRefusedAdapter) {
   EXPECT_EQ(StateOf(0), "done");
   EXPECT_EQ(Medium(1), efuse) << "the refused adapter's eFuse was programmed";
   EXPECT_EQ(Medium(1, "eeprom.bin"), eeprom) << "the refused adapter's EEPROM was programmed";
+  EXPECT_EQ(CfgText(), cfg) << "the pool's run rewrote the CFG's node ID";
   const pool::RangeState range = Range();
   EXPECT_EQ(range.done, 1);
   EXPECT_EQ(range.reserved + range.written + range.uncertain, 0);
