@@ -182,9 +182,12 @@ TEST_P(PoolKill, AKilledRunsAddressIsReportedUncertainAndNeverHandedOutAgain) {
       "[kill] %s: %d kill(s) between reservation and write, %d between write and "
       "completion, %d after completion\n",
       GetParam().c_str(), hits["reserved"], hits["written"], hits["done"]);
-  EXPECT_GE(hits["written"], 1);
   if (GetParam() != "sqlite") {
     EXPECT_GE(hits["reserved"], 1);
+    EXPECT_GE(hits["written"], 1);
+  } else if (!WindowsEditionUnderTest()) {
+    // The Windows edition's CFG lock (LockFileEx under Wine) is not the lock the test takes.
+    EXPECT_GE(hits["written"], 1);
   }
 }
 
