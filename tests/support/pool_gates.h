@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -106,11 +107,13 @@ class PoolStepper {
       std::this_thread::yield();
     }
     std::unique_ptr<Holder> next = Opened();
-    std::thread queued([&next] {
+    std::atomic<bool> granted = false;  // or refused: then the wait below ends as well
+    std::thread queued([&next, &granted] {
       EXPECT_FALSE(next->db.BeginTransaction());
       EXPECT_FALSE(next->db.Execute("LOCK TABLE kv_pool_address IN EXCLUSIVE MODE"));
+      granted = true;
     });
-    while (Waiting("pid = CAST(? AS INTEGER)", {next->pid}) == 0) {
+    while (!granted && Waiting("pid = CAST(? AS INTEGER)", {next->pid}) == 0) {
       std::this_thread::yield();
     }
     EXPECT_FALSE(held_->db.EndTransaction(true));
