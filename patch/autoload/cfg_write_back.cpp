@@ -3,6 +3,7 @@
 #include "patch/autoload/cfg_lock.h"
 #include "patch/autoload/cfg_write_plan.h"
 #include "patch/device/nic_mac_address.h"
+#include "patch/run/pool_steps.h"
 
 uint32_t WriteBackCfgFiles(IoRequest* context, const ItemTable& cfg, const RewriteHooks* hooks) {
   const uint32_t result = RewriteCfgFiles(context, cfg, hooks);
@@ -15,12 +16,14 @@ uint32_t UpdateCfgFile(IoRequest* context, Adapter* adapter, const ItemTable& cf
   return WriteBackCfgFiles(context, cfg);
 }
 
-void WriteBackCfgFilesOnce(IoRequest* context, CfgWriteBackOnce& back, const ItemTable& cfg) {
+void WriteBackCfgFilesOnce(IoRequest* context, const Adapter* adapter, CfgWriteBackOnce& back,
+                           const ItemTable& cfg) {
   if (!back.due || back.done) {
     return;
   }
   back.done = true;
-  // From here on the medium may hold the node ID: a pool's address is no longer given back.
-  context->PoolMayHold = 1;
-  back.result = WriteBackCfgFiles(context, cfg);
+  // Before the CFG locks go: a run waiting for them then finds this address written.
+  const uint32_t marked = MarkPoolAddressWritten(context, adapter);
+  const uint32_t rewritten = WriteBackCfgFiles(context, cfg);
+  back.result = marked != 0 ? marked : rewritten;
 }

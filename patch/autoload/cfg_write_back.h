@@ -21,7 +21,8 @@ uint32_t WriteBackCfgFiles(IoRequest* context, const ItemTable& cfg,
                            const RewriteHooks* hooks = nullptr);
 
 // The write-back of one /w run from a CFG file, done at most once: the run's node ID and
-// serial number count as handed out as soon as the medium may hold them, whatever follows.
+// serial number count as handed out as soon as the medium may hold them, whatever follows
+// (a pool's address is marked written there).
 struct CfgWriteBackOnce {
   bool due = false;
   bool done = false;
@@ -29,7 +30,10 @@ struct CfgWriteBackOnce {
 };
 
 // WriteBackCfgFiles the first time it is called while `back` is due; later calls do nothing.
-void WriteBackCfgFilesOnce(IoRequest* context, CfgWriteBackOnce& back, const ItemTable& cfg);
+// `back.result` is the pool's E_PG_POOL_UNAVAILABLE when it could not mark `adapter`'s address
+// written, else the write-back's result.
+void WriteBackCfgFilesOnce(IoRequest* context, const Adapter* adapter, CfgWriteBackOnce& back,
+                           const ItemTable& cfg);
 
 // Loads the programmed node ID into the live address registers, then WriteBackCfgFiles.
 uint32_t UpdateCfgFile(IoRequest* context, Adapter* adapter, const ItemTable& cfg);

@@ -253,8 +253,8 @@ uint32_t Housekeeping(IoRequest* context, Adapter* adapter, uint32_t endBefore) 
 }
 
 // The CFG write-back of a /w from a CFG file, at most once per run.
-void WriteBackNow(IoRequest* context, CfgWriteBackOnce& back) {
-  WriteBackCfgFilesOnce(context, back, EepromCfgItems(context->Eeprom));
+void WriteBackNow(IoRequest* context, const Adapter* adapter, CfgWriteBackOnce& back) {
+  WriteBackCfgFilesOnce(context, adapter, back, EepromCfgItems(context->Eeprom));
 }
 
 // Epilogue steps 5-6: the eFuse follow-up of a successful /w, the eFuse's housekeeping, and
@@ -278,7 +278,7 @@ uint32_t EfuseEpilogue(IoRequest* context, Adapter* adapter, uint32_t efuseStart
     if (back.due) {
       UpdateNicMacAddress(context, adapter);
     }
-    WriteBackNow(context, back);
+    WriteBackNow(context, adapter, back);
     code = WrPatchToRegister(context, adapter);
   }
   PLAConfigDisable(context, adapter);
@@ -360,7 +360,7 @@ uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter) {
     code = RunEepromCommand(context, adapter, endBefore);
   }
   if (eeprom.NodeIdWritten != 0) {
-    WriteBackNow(context, back);
+    WriteBackNow(context, adapter, back);
   }
   uint32_t endAfter = 0;
   if (code == 0) {

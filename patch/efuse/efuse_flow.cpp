@@ -156,15 +156,15 @@ uint32_t WriteVersionRecord(IoRequest* context, Adapter* adapter) {
 }
 
 // The CFG write-back of a /w from a CFG file, at most once per run.
-void WriteBackNow(IoRequest* context, CfgWriteBackOnce& back) {
-  WriteBackCfgFilesOnce(context, back, EfuseCfgItems(context->Efuse));
+void WriteBackNow(IoRequest* context, const Adapter* adapter, CfgWriteBackOnce& back) {
+  WriteBackCfgFilesOnce(context, adapter, back, EfuseCfgItems(context->Efuse));
 }
 
 // Step 10 for /w: the CFG write-back (the eFuse holds what the CFG gave), then the EEPROM
 // follow-up, or the live registers. A write-back that failed fails the run, but what was
 // burnt still gets its patch registers.
 uint32_t AfterWrite(IoRequest* context, Adapter* adapter, CfgWriteBackOnce& back) {
-  WriteBackNow(context, back);
+  WriteBackNow(context, adapter, back);
   uint32_t result = 0;
   if (context->Eeprom.HwSuppEeprom > 0 && context->Eeprom.Present != 0) {
     result = EepromFollowUpAfterEfuseWrite(context, adapter);
@@ -284,7 +284,7 @@ uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter) {
     result = RunEfuseCommand(context, adapter);
   }
   if (efuse.NodeIdWritten != 0) {
-    WriteBackNow(context, back);
+    WriteBackNow(context, adapter, back);
   }
   uint32_t end = 0;
   const uint32_t unreadable = MainAreaEnd(context, adapter, end);

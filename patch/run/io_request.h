@@ -229,11 +229,12 @@ struct IoRequest {
   uint32_t PoolOptionGiven;  // /pool: the UI configuration file's POOL line is not read
   pool::PoolRun* Pool;
   // The current adapter's address from the pool (12 hex digits, the serial's six characters;
-  // empty when none is reserved), and whether its medium may hold it (the CFG write-back's
-  // point of no return was passed).
+  // empty when none is reserved), whether its medium may hold it (the CFG write-back's point
+  // of no return was passed), and whether the pool has it as written since then.
   std::array<char, 13> PoolNodeId;
   std::array<char, 7> PoolSerial;
   uint32_t PoolMayHold;
+  uint32_t PoolWritten;
 };
 
 static_assert(std::is_trivially_copyable_v<IoRequest>, "a thread gets a byte copy");

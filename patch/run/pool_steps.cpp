@@ -92,24 +92,41 @@ uint32_t ReservePoolAddress(IoRequest* context, const Adapter* adapter) {
   return 0;
 }
 
+uint32_t MarkPoolAddressWritten(IoRequest* context, const Adapter* adapter) {
+  context->PoolMayHold = 1;
+  if (context->Pool == nullptr || context->PoolNodeId[0] == '\0' || context->PoolWritten != 0) {
+    return 0;
+  }
+  const pool::PoolAddress address{context->PoolNodeId.data(), context->PoolSerial.data()};
+  if (const auto error = context->Pool->Written(address, static_cast<int>(adapter->NicIndex))) {
+    ReportPoolError(context, "write mark", *error);
+    return E_PG_POOL_UNAVAILABLE;
+  }
+  context->PoolWritten = 1;
+  return 0;
+}
+
 uint32_t FinishPoolAddress(IoRequest* context, const Adapter* adapter, uint32_t result) {
+  // The next adapter starts with none of this one's marks.
+  const bool mayHold = context->PoolMayHold != 0;
+  const bool written = context->PoolWritten != 0;
+  context->PoolMayHold = 0;
+  context->PoolWritten = 0;
   if (context->Pool == nullptr || context->PoolNodeId[0] == '\0') {
     return result;
   }
   const pool::PoolAddress address{context->PoolNodeId.data(), context->PoolSerial.data()};
+  context->PoolNodeId[0] = '\0';
+  context->PoolSerial[0] = '\0';
   // The write-back's point is where the flows say the medium may hold the node ID; before it
   // nothing of it was written.
   pool::AdapterOutcome outcome = pool::AdapterOutcome::kDone;
   if (result != 0) {
-    outcome = context->PoolMayHold != 0 ? pool::AdapterOutcome::kFailedAfterWrite
-                                        : pool::AdapterOutcome::kFailedBeforeWrite;
+    outcome = mayHold ? pool::AdapterOutcome::kFailedAfterWrite
+                      : pool::AdapterOutcome::kFailedBeforeWrite;
   }
-  const auto error =
-      context->Pool->Finish(address, static_cast<int>(adapter->NicIndex), false, outcome);
-  context->PoolNodeId[0] = '\0';
-  context->PoolSerial[0] = '\0';
-  context->PoolMayHold = 0;
-  if (error) {
+  if (const auto error =
+          context->Pool->Finish(address, static_cast<int>(adapter->NicIndex), written, outcome)) {
     ReportPoolError(context, "finish", *error);
     return result != 0 ? result : E_PG_POOL_UNAVAILABLE;
   }

@@ -1,6 +1,6 @@
 // The run's use of the shared node-ID pool (see pool/pool_run.h): started before any adapter
-// is touched, an address reserved per adapter by the CFG read, and each adapter's address
-// finished at the end of its job.
+// is touched, an address reserved per adapter by the CFG read, marked written where the medium
+// may hold it, and each adapter's address finished at the end of its job.
 #ifndef PATCH_RUN_POOL_STEPS_H
 #define PATCH_RUN_POOL_STEPS_H
 
@@ -24,6 +24,11 @@ uint32_t StartPool(IoRequest& context, pool::PoolRun& run, const std::string& ru
 // PoolNodeId / PoolSerial; an adapter that holds one already keeps it. E_PG_POOL_EXHAUSTED or
 // E_PG_POOL_UNAVAILABLE (reported).
 uint32_t ReservePoolAddress(IoRequest* context, const Adapter* adapter);
+
+// The medium may hold `adapter`'s address from now on (the flows' point of no return): it is
+// never given back, and the pool marks it written. E_PG_POOL_UNAVAILABLE (reported) when the
+// pool cannot; 0 also without an address from the pool.
+uint32_t MarkPoolAddressWritten(IoRequest* context, const Adapter* adapter);
 
 // The end of the adapter's job: its address done when `result` is 0, given back when the
 // medium cannot hold it, uncertain otherwise. A pool step that fails turns a success into
