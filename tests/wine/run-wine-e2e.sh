@@ -85,9 +85,14 @@ scenarios=(
   'TraceE2e.*'
 )
 filter=$(IFS=:; echo "${scenarios[*]}")
+# The kill test holds patch64.exe inside its windows through PostgreSQL's lock queue; on SQLite
+# the run's lock is Wine's LockFileEx, which the test's flock cannot hold, so every kill there
+# lands after the run.
 pool_scenarios=(
   'Databases/SharedPool*'
   'PoolStations.*'
+  'Databases/PoolKill.*/postgresql'
+  'Databases/PoolRefusal.*'
 )
 pool_filter=$(IFS=:; echo "${pool_scenarios[*]}")
 
