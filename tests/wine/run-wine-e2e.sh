@@ -85,9 +85,9 @@ scenarios=(
   'TraceE2e.*'
 )
 filter=$(IFS=:; echo "${scenarios[*]}")
-# The kill test holds patch64.exe inside its windows through PostgreSQL's lock queue; on SQLite
-# the run's lock is Wine's LockFileEx, which the test's flock cannot hold, so every kill there
-# lands after the run.
+# The kill test holds patch64.exe inside its windows through PostgreSQL's lock queue. On SQLite
+# its gates do not hold patch64.exe under Wine (the CFG file's lock is LockFileEx there, not the
+# test's flock), so every kill there lands after the run: left out.
 pool_scenarios=(
   'Databases/SharedPool*'
   'PoolStations.*'
