@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "patch/autoload/eeprom_container.h"
 #include "patch/autoload/map_text.h"
 #include "patch/autoload/text_file.h"
 #include "patch/device/op_trace.h"
@@ -13,10 +14,9 @@
 
 namespace {
 
-constexpr uint8_t kIdCodeLow = 0x29;
-constexpr uint8_t kIdCodeHigh = 0x81;
-constexpr uint32_t kNodeIdFirstWord = 1;
-constexpr uint32_t kNodeIdLastWord = 3;
+// The words of the container's node ID, kept by /macunchanged.
+constexpr uint32_t kNodeIdFirstWord = kEepromNodeIdOffset / 2;
+constexpr uint32_t kNodeIdLastWord = (kEepromNodeIdOffset + kEepromNodeIdBytes) / 2 - 1;
 
 enum class FileKind : uint8_t { Map, Bin };
 
@@ -124,10 +124,9 @@ uint32_t LoadEepromFromMap(IoRequest* context, Adapter* adapter, const char* fil
   if (values.status != MapRead::Ok) {
     return FormatError(context, values.lastValue);
   }
-  if (image[0] != kIdCodeLow || image[1] != kIdCodeHigh) {
+  if (!EepromIdCodePresent(image)) {
     Report(context, DBG_ALWAYS, kColorRed, "Error: ID Code in map file mismatch.\n");
-    image[0] = kIdCodeLow;
-    image[1] = kIdCodeHigh;
+    PutEepromIdCode(image);
   }
   eeprom.EepromImage = image;
   const bool keepNodeId = context->Flags.MacUnchanged != 0;

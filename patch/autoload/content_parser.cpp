@@ -5,6 +5,7 @@
 #include <string>
 
 #include "patch/adapter/tool_version.h"
+#include "patch/autoload/content_walk.h"
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
@@ -84,32 +85,41 @@ RecordMeaning Understand(const Walk& w, const DecodedRecord& record) {
   return DecodeContentRecord(*w.context, record, w.nic, w.version, w.versionFound);
 }
 
-uint32_t WalkRecords(const Walk& w, ParsedArea area) {
+uint32_t WalkRecords(const Walk& w, ParsedArea parsed) {
   const uint8_t otpVer = w.context->HwSuppOtpVer;
-  const uint32_t end = std::min<uint32_t>(area.end, static_cast<uint32_t>(w.image.size()));
-  uint32_t position = area.first;
-  while (position < end) {
-    const uint8_t type = w.image[position];
-    const RecordKind kind = ClassifyRecord(type, otpVer);
-    const uint32_t size = std::min<uint32_t>(RecordSize(type, otpVer), end - position);
+  const uint32_t end = std::min<uint32_t>(parsed.end, static_cast<uint32_t>(w.image.size()));
+  const std::optional<ContentArea> area = AreaBefore(parsed.first, end);
+  if (!area) {
+    return 0;
+  }
+  // A record cut off by the end of the area is shown and repaired only as far as the end.
+  const auto sizeAt = [&](uint32_t position, uint8_t type) {
+    return std::min<uint32_t>(RecordSize(type, otpVer), end - position);
+  };
+  uint32_t result = 0;
+  const auto visit = [&](uint32_t position, uint8_t type, RecordKind kind) {
+    const uint32_t size = sizeAt(position, type);
     ShowRecord(w, position, kind, size);
-    if (kind == RecordKind::EndOfAutoload) {
-      break;
-    }
     if (kind == RecordKind::InvalidCommand) {
-      ++position;
-      continue;
+      return VisitStep::Continue;
     }
     // A record cut off by the end of the area is not understood either.
     const auto record = DecodeRecord(w.image.subspan(position, end - position), otpVer);
     if (!record || Understand(w, *record) == RecordMeaning::NotRecognised) {
-      if (uint32_t result = ContentError(w, position, size); result != 0) {
-        return result;
-      }
+      result = ContentError(w, position, size);
     }
-    position += size;
+    return result != 0 ? VisitStep::Stop : VisitStep::Continue;
+  };
+  const auto read = [&w](uint32_t position, uint8_t& value) {
+    value = w.image[position];
+    return true;
+  };
+  const WalkOutcome outcome = WalkContent(*area, area->first, otpVer, read, visit);
+  if (outcome.end == WalkEnd::EndOfAutoload) {
+    ShowRecord(w, outcome.position, RecordKind::EndOfAutoload,
+               sizeAt(outcome.position, kEndOfAutoloadByte));
   }
-  return 0;
+  return result;
 }
 
 ConfigItem* Nic(const ItemTable& nic, ItemId id) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "patch/autoload/record_kind.h"
 
@@ -28,6 +29,11 @@ enum class VisitStep : uint8_t { Continue = 0, Stop = 1 };
 using RecordVisitor =
     std::function<VisitStep(uint32_t position, uint8_t typeByte, RecordKind kind)>;
 
+// A visitor that also decides how far the walk steps on: `step` comes in as the size of
+// what it met and may be changed, e.g. to step over padding voided together with a record.
+using SteppingVisitor =
+    std::function<VisitStep(uint32_t position, uint8_t typeByte, RecordKind kind, uint32_t& step)>;
+
 enum class WalkEnd : uint8_t {
   EndOfAutoload = 0,  // met an End-of-autoload byte
   AreaExhausted = 1,  // went past the area's last byte
@@ -42,6 +48,10 @@ struct WalkOutcome {
   uint32_t position = 0;
 };
 
+// The area of records from `first` up to, not including, `end` (a bound past the limit
+// byte); none when `end` is not past `first`.
+std::optional<ContentArea> AreaBefore(uint32_t first, uint32_t end);
+
 // Where a walk begins: `start` when it lies strictly between the area's first and last
 // byte, else the first byte.
 uint32_t WalkStart(const ContentArea& area, uint32_t start);
@@ -49,5 +59,9 @@ uint32_t WalkStart(const ContentArea& area, uint32_t start);
 // Walks `area` from WalkStart(area, start), classifying with `hwSuppOtpVer`.
 WalkOutcome WalkContent(const ContentArea& area, uint32_t start, uint8_t hwSuppOtpVer,
                         const ContentByteReader& read, const RecordVisitor& visit);
+
+// The same walk, stepping as far as the visitor says.
+WalkOutcome WalkContentStepping(const ContentArea& area, uint32_t start, uint8_t hwSuppOtpVer,
+                                const ContentByteReader& read, const SteppingVisitor& visit);
 
 #endif  // PATCH_AUTOLOAD_CONTENT_WALK_H

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -162,6 +163,50 @@ TEST(WalkContent, TheVisitorCanStopTheWalk) {
       });
   EXPECT_EQ(outcome.end, WalkEnd::Stopped);
   EXPECT_EQ(outcome.position, second);
+}
+
+TEST(WalkContentStepping, TheVisitorSetsHowFarTheWalkStepsOn) {
+  // A record voided with two padding bytes behind it: the walk goes on behind the padding,
+  // never reading the padding's type bytes.
+  ContentImage image(128, kArea.first);
+  uint32_t record = image.Put(EncodeUphy20Record(1, 2));
+  image.Fill(0x13, 2);  // unknown bytes, were they read as type bytes
+  uint32_t next = image.Put(EncodeGphyRecord(0x0010, 0x1234));
+  uint32_t end = image.Cursor();
+  std::vector<Met> met;
+  WalkOutcome outcome =
+      WalkContentStepping(kArea, kArea.first, 1, image.Reader(),
+                          [&](uint32_t p, uint8_t, RecordKind k, uint32_t& step) {
+                            met.push_back({p, k});
+                            if (p == record) {
+                              EXPECT_EQ(step, 2u);  // comes in as the record's size
+                              step = next - p;
+                            }
+                            return VisitStep::Continue;
+                          });
+  EXPECT_EQ(outcome.end, WalkEnd::EndOfAutoload);
+  EXPECT_EQ(outcome.position, end);
+  const std::vector<Met> expected = {{record, RecordKind::Uphy20Access},
+                                     {next, RecordKind::GphyAccess}};
+  EXPECT_EQ(met, expected);
+}
+
+TEST(AreaBefore, EndsOneBeforeTheBoundOrIsNone) {
+  struct Case {
+    uint32_t first;
+    uint32_t end;
+    std::optional<uint32_t> last;
+  };
+  const Case cases[] = {
+      {8, 123, 122}, {8, 9, 8}, {8, 8, std::nullopt}, {8, 0, std::nullopt}, {0, 0, std::nullopt}};
+  for (const Case& c : cases) {
+    const std::optional<ContentArea> area = AreaBefore(c.first, c.end);
+    ASSERT_EQ(area.has_value(), c.last.has_value()) << c.first << ".." << c.end;
+    if (area) {
+      EXPECT_EQ(area->first, c.first);
+      EXPECT_EQ(area->last, *c.last);
+    }
+  }
 }
 
 }  // namespace KV_UNITY_ID

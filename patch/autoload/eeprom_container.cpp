@@ -42,9 +42,14 @@ bool EepromIdCodePresent(std::span<const uint8_t> image) {
   return image.size() >= 2 && image[0] == (kEepromIdCode & 0xFF) && image[1] == kEepromIdCode >> 8;
 }
 
-void PutEepromHead(std::span<uint8_t> image, const std::array<uint8_t, 6>& nodeId) {
+void PutEepromIdCode(std::span<uint8_t> image) {
   image[0] = kEepromIdCode & 0xFF;
   image[1] = kEepromIdCode >> 8;
+}
+
+void PutEepromHead(std::span<uint8_t> image,
+                   const std::array<uint8_t, kEepromNodeIdBytes>& nodeId) {
+  PutEepromIdCode(image);
   std::copy(nodeId.begin(), nodeId.end(), image.begin() + kEepromNodeIdOffset);
 }
 

@@ -9,6 +9,7 @@
 
 inline constexpr uint16_t kEepromIdCode = 0x8129;  // byte 0 = 0x29, byte 1 = 0x81
 inline constexpr uint32_t kEepromNodeIdOffset = 2;
+inline constexpr uint32_t kEepromNodeIdBytes = 6;
 inline constexpr uint32_t kEepromRecordStart = 8;
 inline constexpr uint32_t kEepromTailBytes = 6;
 
@@ -28,8 +29,10 @@ std::span<const ErrorStatusFlag> EepromErrorStatusFlags();
 
 // True when the identification code is in place.
 bool EepromIdCodePresent(std::span<const uint8_t> image);
+// Writes the identification code into an image of at least 2 bytes.
+void PutEepromIdCode(std::span<uint8_t> image);
 // Writes the identification code and the node ID into an image of at least 8 bytes.
-void PutEepromHead(std::span<uint8_t> image, const std::array<uint8_t, 6>& nodeId);
+void PutEepromHead(std::span<uint8_t> image, const std::array<uint8_t, kEepromNodeIdBytes>& nodeId);
 
 // Programming runs recorded by the write counter (a thermometer code): the number of cleared
 // bits; 16 with both bytes zero, which is shown as "More than 16".

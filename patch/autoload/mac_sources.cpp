@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "patch/autoload/content_walk.h"
 #include "patch/autoload/efuse_map_records.h"
 #include "patch/autoload/map_text.h"
 #include "patch/autoload/record_kind.h"
@@ -67,25 +68,20 @@ MapWalk WalkEfuseMap(IoRequest* context, Adapter* adapter,
   const uint8_t otpVer = context->HwSuppOtpVer;
   const uint32_t limit = std::min<uint32_t>(context->Efuse.EfuseAutoloadEnd, kEfuseMaxBytes);
   const bool mapMac = context->Flags.MacFromMap != 0;
-  uint32_t position = context->Efuse.EfuseSkipByte;
-  while (position < limit) {
-    const uint8_t type = image[position];
-    const RecordKind kind = ClassifyRecord(type, otpVer);
-    if (kind == RecordKind::EndOfAutoload) {
-      break;
-    }
+  const uint32_t first = context->Efuse.EfuseSkipByte;
+  uint32_t failed = 0;
+  const auto visit = [&](uint32_t position, uint8_t type, RecordKind kind) {
     if (kind == RecordKind::InvalidCommand) {
-      ++position;
-      continue;
+      return VisitStep::Continue;
     }
-    const uint32_t size = RecordSize(type, otpVer);
     const auto record = DecodeRecord(std::span(image).subspan(position, limit - position), otpVer);
     if (!record || !EfuseMapAccepts(*context, *record)) {
       Report(context, DBG_ALWAYS, kColorRed,
              "The content of EFuse in MAP file is not recongized!!!\n");
       if (context->Flags.NoCheckContent == 0) {
         Report(context, DBG_ALWAYS, 0, "MAP Efuse(%04X) = 0x%02X\n", position, type);
-        return {E_PG_EFUSE_CONFIG, position};
+        failed = E_PG_EFUSE_CONFIG;
+        return VisitStep::Stop;
       }
     } else if (mapMac && record->kind == RecordKind::PlaAccess &&
                record->address >= kNodeIdRegister && record->address < kNodeIdRegister + 6) {
@@ -94,11 +90,25 @@ MapWalk WalkEfuseMap(IoRequest* context, Adapter* adapter,
         nodeId[k + i] = record->data[i];
       }
     }
-    position += size;
+    return VisitStep::Continue;
+  };
+  uint32_t end = first;
+  if (const std::optional<ContentArea> area = AreaBefore(first, limit)) {
+    const WalkOutcome outcome = WalkContent(
+        *area, area->first, otpVer,
+        [&image](uint32_t position, uint8_t& value) {
+          value = image[position];
+          return true;
+        },
+        visit);
+    if (failed != 0) {
+      return {failed, outcome.position};
+    }
+    end = outcome.position;
   }
   Report(context, DBG_TRACE, 0, "#%d EfuseMapEndOfAutoload = %x\n", adapter->NicIndex,
-         std::min(position, limit));
-  return {0, std::min(position, limit)};
+         std::min(end, limit));
+  return {0, std::min(end, limit)};
 }
 
 uint32_t EfuseMap(IoRequest* context, Adapter* adapter, const std::string& text) {

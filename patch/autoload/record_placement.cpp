@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kUphy20Alignment = 16;
-
 bool AlwaysAppended(const SeekQuery& record) {
   return record.kind == RecordKind::SwDefinedAccess ||
          (record.kind == RecordKind::PlaAccess && record.address == kUsbMailboxRegister);
@@ -42,9 +40,4 @@ PlacementResult PlaceRecord(const PlacementQuery& query, const ContentArea& area
     return {Placement::Full, end, 0};
   }
   return {Placement::Append, position, padding};
-}
-
-uint32_t Uphy20PaddingOn3320(uint32_t position) {
-  const uint32_t offset = position % kUphy20Alignment;
-  return offset >= kUphy20Alignment - 2 ? kUphy20Alignment - offset : 0;
 }

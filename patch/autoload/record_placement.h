@@ -10,6 +10,7 @@
 
 #include "patch/autoload/content_seek.h"
 #include "patch/autoload/content_walk.h"
+#include "patch/autoload/record_space.h"
 
 enum class Placement : uint8_t {
   Append = 0,          // at the end of the used content, after `padding` filler bytes
@@ -37,9 +38,5 @@ struct PlacementQuery {
 // `notFound` is what a seek answers when it meets neither the record nor an end.
 PlacementResult PlaceRecord(const PlacementQuery& query, const ContentArea& area, uint32_t notFound,
                             uint8_t hwSuppOtpVer, const ContentByteReader& read);
-
-// UPHY 2.0 records on the 3320 family start on a 16-byte boundary when they would otherwise
-// start in the last two bytes of one.
-uint32_t Uphy20PaddingOn3320(uint32_t position);
 
 #endif  // PATCH_AUTOLOAD_RECORD_PLACEMENT_H

@@ -2,6 +2,12 @@
 
 #include "patch/autoload/version_record.h"
 
+namespace {
+
+constexpr uint32_t kUphy20Alignment = 16;
+
+}  // namespace
+
 bool ContentFull(uint32_t endOfContent, uint32_t limit) {
   return endOfContent > limit;
 }
@@ -13,4 +19,9 @@ bool RecordFits(uint32_t position, uint32_t size, uint32_t limit) {
 
 bool VersionRecordFits(uint32_t position, uint32_t limit) {
   return static_cast<uint64_t>(position) + kVersionRecordSize < limit;
+}
+
+uint32_t Uphy20PaddingOn3320(uint32_t position) {
+  const uint32_t offset = position % kUphy20Alignment;
+  return offset >= kUphy20Alignment - kMaxUphy20Padding ? kUphy20Alignment - offset : 0;
 }

@@ -45,4 +45,20 @@ TEST(VersionRecordFits, StricterThanOtherRecords) {
   EXPECT_FALSE(VersionRecordFits(0xFFFFFFFFu, kLimit));
 }
 
+TEST(Uphy20PaddingOn3320, OnlyTheLastTwoBytesOfASixteenByteLinePad) {
+  struct Case {
+    uint32_t position;
+    uint32_t padding;
+  };
+  const Case cases[] = {
+      {0x20, 0}, {0x2D, 0},  // inside a line
+      {0x2E, 2}, {0x2F, 1},  // the last two bytes: on to the next line
+      {0x30, 0}, {0xFE, 2}, {0x1CF, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Uphy20PaddingOn3320(c.position), c.padding) << std::hex << c.position;
+    EXPECT_LE(Uphy20PaddingOn3320(c.position), kMaxUphy20Padding);
+  }
+}
+
 }  // namespace KV_UNITY_ID

@@ -1,7 +1,9 @@
 #include "patch/eeprom/eeprom_after_efuse.h"
 
 #include <algorithm>
+#include <array>
 
+#include "patch/autoload/eeprom_container.h"
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/device/config_gates.h"
@@ -22,18 +24,14 @@
 
 namespace {
 
-constexpr uint8_t kIdCodeLow = 0x29;  // the identification code 0x8129, low byte first
-constexpr uint8_t kIdCodeHigh = 0x81;
-
 uint32_t EndOfContent(IoRequest* context, Adapter* adapter) {
   return EepromEndOfContent(context, adapter, EepromDeviceReader(context, adapter));
 }
 
 bool StartsWithIdCode(IoRequest* context, Adapter* adapter) {
-  uint8_t low = 0;
-  uint8_t high = 0;
-  return EepromRead(context, adapter, 0, low) == 0 && EepromRead(context, adapter, 1, high) == 0 &&
-         low == kIdCodeLow && high == kIdCodeHigh;
+  std::array<uint8_t, 2> head{};
+  return EepromRead(context, adapter, 0, head[0]) == 0 &&
+         EepromRead(context, adapter, 1, head[1]) == 0 && EepromIdCodePresent(head);
 }
 
 // Step 4: the node IDs of both media compared; true when the eFuse's is to be copied.

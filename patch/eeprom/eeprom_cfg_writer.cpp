@@ -249,8 +249,7 @@ uint32_t WriteIdCode(IoRequest* context, Adapter* adapter, uint32_t failure) {
 }
 
 bool ImageHoldsIdCode(const IoRequest& context) {
-  const auto& image = context.Eeprom.EepromImage;
-  return image[0] == (kEepromIdCode & 0xFF) && image[1] == (kEepromIdCode >> 8);
+  return EepromIdCodePresent(context.Eeprom.EepromImage);
 }
 
 // A four-character hexadecimal option text as a 16-bit value.

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "patch/autoload/clear_para_kinds.h"
+#include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_markers.h"
@@ -44,33 +45,36 @@ uint32_t ClearEepromPara(IoRequest* context, Adapter* adapter, uint32_t mask) {
   Report(context, DBG_INFO, 0, "Eeprom clear para - 0x%1x\n", walk.mask);
   const EepromTable& eeprom = context->Eeprom;
   const std::span<const uint8_t> content(eeprom.EepromShadow.data(), eeprom.EepromLimit);
-  uint32_t position = eeprom.EepromSkipByte;
-  while (position < eeprom.EepromLimit) {
-    const uint8_t type = content[position];
-    const RecordKind kind = ClassifyRecord(type, context->HwSuppOtpVer);
-    if (kind == RecordKind::EndOfAutoload) {
-      return 0;
-    }
+  const std::optional<ContentArea> area = AreaBefore(eeprom.EepromSkipByte, eeprom.EepromLimit);
+  if (!area) {
+    return 0;
+  }
+  const uint8_t otpVer = context->HwSuppOtpVer;
+  uint32_t result = 0;
+  const auto visit = [&](uint32_t position, uint8_t type, RecordKind kind) {
     if (!IsAccessRecord(kind)) {
-      ++position;
-      continue;
+      return VisitStep::Continue;
     }
     if (!ClearKindKnownToChip(kind, adapter->Family)) {
-      return E_PG_INPUT_ARGS_ERROR;
+      result = E_PG_INPUT_ARGS_ERROR;
+      return VisitStep::Stop;
     }
-    const uint32_t size = RecordSize(type, context->HwSuppOtpVer);
+    const uint32_t size = RecordSize(type, otpVer);
     // A record running into the limit byte is no record: the tail behind the limit (error
     // status, write counter) must never be voided as part of it.
     if (size > eeprom.EepromLimit - position) {
-      return 0;
+      return VisitStep::Stop;
     }
     const uint32_t address = DecodeRecordAddress(kind, content.subspan(position, size));
     if (ClearMatches(kind, address, walk.mask, walk.value, walk.anyAddress)) {
-      if (const uint32_t code = VoidRecord(walk, position, size)) {
-        return code;
-      }
+      result = VoidRecord(walk, position, size);
     }
-    position += size;
-  }
-  return 0;
+    return result != 0 ? VisitStep::Stop : VisitStep::Continue;
+  };
+  const auto read = [&content](uint32_t position, uint8_t& value) {
+    value = content[position];
+    return true;
+  };
+  WalkContent(*area, area->first, otpVer, read, visit);
+  return result;
 }

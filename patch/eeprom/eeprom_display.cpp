@@ -7,6 +7,7 @@
 #include "patch/autoload/cfg_reader.h"
 #include "patch/autoload/changed_items.h"
 #include "patch/autoload/config_item.h"
+#include "patch/autoload/eeprom_container.h"
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/serial_number.h"
 #include "patch/eeprom/eeprom_registers.h"
@@ -229,13 +230,11 @@ bool ShowEepromVersion(IoRequest* context, Adapter* /*adapter*/) {
 }
 
 void ShowEepromErrorStatus(IoRequest* context, uint8_t status) {
-  static constexpr const char* kNames[] = {"EEPROM_IO_ERR_PRE_READ ", "EEPROM_IO_ERR_RECOVERY ",
-                                           "EEPROM_IO_ERR_RECOVERY_COUNT_EXCEED ",
-                                           "EEPROM_IO_ERR_ERASED "};
   std::string line = status == 0xFF ? "Normal " : "";
-  for (size_t bit = 0; bit < std::size(kNames); ++bit) {
-    if ((status & (1u << bit)) == 0) {
-      line += kNames[bit];
+  for (const ErrorStatusFlag& flag : EepromErrorStatusFlags()) {
+    if ((status & flag.bit) == 0) {
+      line += flag.name;
+      line += ' ';
     }
   }
   Report(context, DBG_INFO, 0, "Error Status = \n%s\n", line.c_str());

@@ -161,4 +161,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"BothUsedUp", 0x00, 0x00, -1}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
+// The status byte keeps each flag active-low; the line names the cleared ones in bit order.
+TEST(EepromErrorStatus, NamesEveryClearedFlag) {
+  struct Case {
+    uint8_t status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0xFF, "Error Status = \nNormal \n"},
+      {0xFD, "Error Status = \nEEPROM_IO_ERR_RECOVERY \n"},
+      {0xF6, "Error Status = \nEEPROM_IO_ERR_PRE_READ EEPROM_IO_ERR_ERASED \n"},
+      {0xF0,
+       "Error Status = \nEEPROM_IO_ERR_PRE_READ EEPROM_IO_ERR_RECOVERY "
+       "EEPROM_IO_ERR_RECOVERY_COUNT_EXCEED EEPROM_IO_ERR_ERASED \n"},
+      {0x0F, "Error Status = \n\n"},  // the high bits are no flags
+  };
+  EepromNic nic("chip=KVL3320BPU,eeprom=93c56");
+  nic.context()->DbgMsgLevel |= DBG_INFO;
+  for (const Case& c : cases) {
+    StdoutCapture console;
+    ShowEepromErrorStatus(nic.context(), c.status);
+    EXPECT_NE(console.Text().find(c.line), std::string::npos)
+        << std::hex << int{c.status} << ": " << console.Text();
+  }
+}
+
 }  // namespace KV_UNITY_ID

@@ -1,6 +1,7 @@
 #include "patch/eeprom/eeprom_housekeeping.h"
 
 #include "patch/adapter/register_map_table.h"
+#include "patch/autoload/eeprom_container.h"
 #include "patch/autoload/record_space.h"
 #include "patch/autoload/version_record.h"
 #include "patch/device/op_trace.h"
@@ -14,17 +15,19 @@
 
 namespace {
 
-constexpr uint32_t kErrorStatusFromEnd = 3;
 constexpr uint8_t kErrorFlags = 0x0F;
 
-uint32_t ReadTailByte(IoRequest* context, Adapter* adapter, uint32_t fromEnd, uint8_t& value) {
-  return EepromRead(context, adapter, static_cast<uint16_t>(context->Eeprom.EepromSize - fromEnd),
+// A tail byte behind the limit byte, at `offset` as the container places it for the part's size.
+using TailOffset = uint32_t (*)(uint32_t eepromSize);
+
+uint32_t ReadTailByte(IoRequest* context, Adapter* adapter, TailOffset offset, uint8_t& value) {
+  return EepromRead(context, adapter, static_cast<uint16_t>(offset(context->Eeprom.EepromSize)),
                     value);
 }
 
-uint32_t WriteTailByte(IoRequest* context, Adapter* adapter, uint32_t fromEnd, uint8_t value) {
+uint32_t WriteTailByte(IoRequest* context, Adapter* adapter, TailOffset offset, uint8_t value) {
   const uint8_t bytes[1] = {value};
-  return EepromWriteBytes(context, adapter, context->Eeprom.EepromSize - fromEnd, bytes);
+  return EepromWriteBytes(context, adapter, offset(context->Eeprom.EepromSize), bytes);
 }
 
 // A stray byte in the free area: reported, and with /rec set back to 0xFF.
@@ -112,13 +115,13 @@ uint32_t WritePGVersionToEeprom(IoRequest* context, Adapter* adapter) {
 
 uint32_t CountEepromWritingNum(IoRequest* context, Adapter* adapter) {
   OpTrace trace(context, adapter, "CountEepromWritingNum");
-  for (uint32_t fromEnd : {1u, 2u}) {
+  for (TailOffset counter : {EepromCounterFirstOffset, EepromCounterSecondOffset}) {
     uint8_t value = 0;
-    if (const uint32_t code = ReadTailByte(context, adapter, fromEnd, value)) {
+    if (const uint32_t code = ReadTailByte(context, adapter, counter, value)) {
       return code;
     }
     if (value != 0) {
-      return WriteTailByte(context, adapter, fromEnd, static_cast<uint8_t>(value & (value - 1)));
+      return WriteTailByte(context, adapter, counter, static_cast<uint8_t>(value & (value - 1)));
     }
   }
   return 0;
@@ -131,12 +134,12 @@ uint32_t WrEepromIoErrToNic(IoRequest* context, Adapter* adapter) {
     return 0;
   }
   uint8_t status = 0;
-  if (const uint32_t code = ReadTailByte(context, adapter, kErrorStatusFromEnd, status)) {
+  if (const uint32_t code = ReadTailByte(context, adapter, EepromErrorStatusOffset, status)) {
     return code;
   }
   const auto cleared = static_cast<uint8_t>(status & ~flags);
   if (cleared == status) {
     return 0;
   }
-  return WriteTailByte(context, adapter, kErrorStatusFromEnd, cleared);
+  return WriteTailByte(context, adapter, EepromErrorStatusOffset, cleared);
 }

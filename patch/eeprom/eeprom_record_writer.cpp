@@ -16,10 +16,6 @@
 
 namespace {
 
-// A UPHY 2.0 record of the 3320 family must not start in the last two bytes of 16.
-constexpr uint32_t kUphyLine = 16;
-constexpr uint32_t kUphyLineTail = 14;
-
 // What one writer says and how its record is placed.
 struct WriterRule {
   const char* name;        // traced on entry and exit
@@ -79,15 +75,12 @@ uint32_t Place(IoRequest* context, Adapter* adapter, const WriterRule& rule,
                                       placement.length, eeprom.EepromSkipByte, read);
     at = found < end ? found : end;
   }
-  uint32_t padding = 0;
-  if (placement.uphyLineStart && at % kUphyLine >= kUphyLineTail) {
-    padding = kUphyLine - at % kUphyLine;
-  }
+  const uint32_t padding = placement.uphyLineStart ? Uphy20PaddingOn3320(at) : 0;
   if (!RecordFits(at, padding + placement.record.size, eeprom.EepromLimit)) {
     Report(context, DBG_INFO, kColorRed, "%s", rule.fullAt);
     return E_PG_EEPROM_FULL;
   }
-  std::array<uint8_t, kUphyLine + kMaxRecordBytes> bytes{};
+  std::array<uint8_t, kMaxUphy20Padding + kMaxRecordBytes> bytes{};
   std::copy(placement.record.View().begin(), placement.record.View().end(),
             bytes.begin() + padding);
   const auto staged = std::span(bytes).first(padding + placement.record.size);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "patch/autoload/eeprom_container.h"
+
 // Command and data: bit 31 read request/busy, bit 30 write request/busy, bits 23..16 word
 // index, bits 15..0 data.
 inline constexpr uint16_t kEepromCommand = 0xDC80;
@@ -22,9 +24,6 @@ inline constexpr uint16_t kEepromLargePart3360 = 0xDC26;  // bit 0: a 93C56 or 9
 
 // A command's busy bit is read at most this many times.
 inline constexpr uint32_t kEepromPollReads = 10000;
-
-// The identification code in word 0.
-inline constexpr uint16_t kEepromIdCode = 0x8129;
 
 // EepromIoErr flags; the error status byte keeps them active-low.
 inline constexpr uint32_t EEPROM_IO_ERR_PRE_READ = 0x01;

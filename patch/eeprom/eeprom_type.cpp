@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "patch/autoload/eeprom_container.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
@@ -13,10 +14,6 @@
 #include "patch/run/result_codes.h"
 
 namespace {
-
-// The bytes after the last record byte: the limit byte, two unused bytes, the error status
-// byte and the write counter.
-constexpr uint32_t kTailBytes = 6;
 
 struct TypeRow {
   int32_t type;
@@ -219,7 +216,7 @@ uint32_t ApplySize(IoRequest* context, Adapter* adapter, uint32_t twoWireSize) {
     return E_PG_EEPROM_NOT_SUPPORT;
   }
   eeprom.EepromSize = size;
-  eeprom.EepromLimit = size - kTailBytes;
+  eeprom.EepromLimit = EepromLimitFor(size);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/device/op_trace.h"
@@ -103,25 +104,28 @@ uint32_t ClearEfuseRecords(IoRequest* context, Adapter* adapter, uint32_t mask, 
   }
   Report(context, DBG_INFO, 0, "Efuse clear para - 0x%1x\n", mask);
   const Walk walk{context, adapter, mask, value, anyAddress};
-  uint32_t position = context->Efuse.EfuseSkipByte;
-  while (position < context->Efuse.EfuseAutoloadEnd) {
-    uint8_t type = 0;
-    if (const uint32_t code = EFuseRead(context, adapter, static_cast<uint16_t>(position), type)) {
-      return code;
-    }
-    const RecordKind kind = ClassifyRecord(type, context->HwSuppOtpVer);
-    if (kind == RecordKind::EndOfAutoload) {
-      return 0;
-    }
-    if (!IsAccessRecord(kind)) {
-      ++position;
-      continue;
-    }
-    if (const uint32_t code = VisitRecord(walk, position, type, kind, position)) {
-      return code;
-    }
+  const std::optional<ContentArea> area =
+      AreaBefore(context->Efuse.EfuseSkipByte, context->Efuse.EfuseAutoloadEnd);
+  if (!area) {
+    return 0;
   }
-  return 0;
+  uint32_t result = 0;
+  const auto read = [&](uint32_t position, uint8_t& type) {
+    result = EFuseRead(context, adapter, static_cast<uint16_t>(position), type);
+    return result == 0;
+  };
+  // A voided record steps the walk over the padding voided with it.
+  const auto visit = [&](uint32_t position, uint8_t type, RecordKind kind, uint32_t& step) {
+    if (!IsAccessRecord(kind)) {
+      return VisitStep::Continue;
+    }
+    uint32_t next = position + step;
+    result = VisitRecord(walk, position, type, kind, next);
+    step = next - position;
+    return result != 0 ? VisitStep::Stop : VisitStep::Continue;
+  };
+  WalkContentStepping(*area, area->first, context->HwSuppOtpVer, read, visit);
+  return result;
 }
 
 uint32_t ClearEfusePara(IoRequest* context, Adapter* adapter, uint32_t mask) {

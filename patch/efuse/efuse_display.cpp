@@ -4,6 +4,7 @@
 #include <span>
 
 #include "patch/autoload/changed_items.h"
+#include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/efuse/efuse_cfg_reader.h"
@@ -211,13 +212,7 @@ bool ShowEfusePgVersion(IoRequest* context) {
   Show(context, "EFuse PG Version(CFG Version) =");
   bool found = false;
   const uint32_t end = std::min<uint32_t>(efuse.EfuseAutoloadEnd, kEfuseMaxBytes);
-  uint32_t position = efuse.EfuseSkipByte;
-  while (position < end) {
-    const uint8_t type = efuse.EfuseImage[position];
-    const RecordKind kind = ClassifyRecord(type, otpVer);
-    if (kind == RecordKind::EndOfAutoload) {
-      break;
-    }
+  const auto visit = [&](uint32_t position, uint8_t, RecordKind) {
     const auto record =
         DecodeRecord(std::span(efuse.EfuseImage).subspan(position, end - position), otpVer);
     if (record && record->kind == RecordKind::PlaAccess && record->dataLength == 4 &&
@@ -227,7 +222,16 @@ bool ShowEfusePgVersion(IoRequest* context) {
       Show(context, " V%d.%02d(%d.%03d) ", d[1], d[0], cfg / 1000, cfg % 1000);
       found = true;
     }
-    position += std::max<uint32_t>(1, RecordSize(type, otpVer));
+    return VisitStep::Continue;
+  };
+  if (const std::optional<ContentArea> area = AreaBefore(efuse.EfuseSkipByte, end)) {
+    WalkContent(
+        *area, area->first, otpVer,
+        [&efuse](uint32_t position, uint8_t& value) {
+          value = efuse.EfuseImage[position];
+          return true;
+        },
+        visit);
   }
   if (!found) {
     Show(context, " N/A");

@@ -4,8 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "patch/autoload/record_kind.h"
-#include "patch/autoload/record_layout.h"
+#include "patch/autoload/content_walk.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/run/command_codes.h"
@@ -55,35 +54,65 @@ struct DumpReader {
   }
 };
 
+// Reads [from, end) byte by byte.
+uint32_t ReadBytes(DumpReader& reader, uint32_t from, uint32_t end) {
+  for (uint32_t position = from; position < end; ++position) {
+    if (const uint32_t code = reader.Read(position)) {
+      return code;
+    }
+  }
+  return 0;
+}
+
+// Reads the records from `recordsFrom` until an End-of-autoload byte or `recordsEnd`, with
+// the bytes of a record that runs on past `recordsEnd` up to `end`; `next` is where the
+// byte-by-byte reading goes on.
+uint32_t ReadRecords(DumpReader& reader, uint32_t recordsFrom, uint32_t recordsEnd, uint32_t end,
+                     uint32_t& next) {
+  next = recordsFrom;
+  const std::optional<ContentArea> area = AreaBefore(recordsFrom, recordsEnd);
+  if (!area) {
+    return 0;
+  }
+  const EfuseTable& efuse = reader.context->Efuse;
+  uint32_t result = 0;
+  const auto read = [&](uint32_t position, uint8_t& value) {
+    result = reader.Read(position);
+    value = efuse.EfuseImage[position];
+    return result == 0;
+  };
+  const auto visit = [&](uint32_t position, uint8_t, RecordKind, uint32_t& step) {
+    for (uint32_t k = 1; k < step && position + k < end; ++k) {
+      if ((result = reader.Read(position + k)) != 0) {
+        return VisitStep::Stop;
+      }
+    }
+    return VisitStep::Continue;
+  };
+  const WalkOutcome outcome =
+      WalkContentStepping(*area, area->first, reader.context->HwSuppOtpVer, read, visit);
+  // Behind an End-of-autoload byte the rest of the records' stretch is not read.
+  next = outcome.end == WalkEnd::EndOfAutoload ? recordsEnd : outcome.position;
+  return result;
+}
+
 // Reads [first, end): bytes before `recordsFrom` one by one, then record by record until an
 // End-of-autoload byte (the rest of the stretch up to `recordsEnd` is then not read), then
 // the bytes from `recordsEnd` on one by one.
 uint32_t ReadStretch(DumpReader& reader, uint32_t first, uint32_t recordsFrom, uint32_t recordsEnd,
                      uint32_t end, bool everyByte) {
-  const uint8_t otpVer = reader.context->HwSuppOtpVer;
-  uint32_t position = first;
-  while (position < end) {
-    if (const uint32_t code = reader.Read(position)) {
-      return code;
-    }
-    if (everyByte || position < recordsFrom || position >= recordsEnd) {
-      ++position;
-      continue;
-    }
-    const uint8_t type = reader.context->Efuse.EfuseImage[position];
-    if (ClassifyRecord(type, otpVer) == RecordKind::EndOfAutoload) {
-      position = recordsEnd;
-      continue;
-    }
-    const uint32_t size = std::max<uint32_t>(1, RecordSize(type, otpVer));
-    for (uint32_t k = 1; k < size && position + k < end; ++k) {
-      if (const uint32_t code = reader.Read(position + k)) {
-        return code;
-      }
-    }
-    position += size;
+  if (everyByte || first >= end) {
+    return ReadBytes(reader, first, end);
   }
-  return 0;
+  const uint32_t from = std::clamp(recordsFrom, first, end);
+  if (const uint32_t code = ReadBytes(reader, first, from)) {
+    return code;
+  }
+  uint32_t next = from;
+  if (const uint32_t code = ReadRecords(reader, from, std::min(recordsEnd, end), end, next)) {
+    return code;
+  }
+  return ReadBytes(reader, next, end);
 }
 
 uint32_t MainAreaBytes(const IoRequest& context) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "patch/autoload/record_space.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_seek.h"
@@ -9,8 +10,6 @@
 #include "patch/run/result_codes.h"
 
 namespace {
-
-constexpr uint32_t kUphy20Alignment = 16;
 
 bool ByteChip(const IoRequest* context) {
   return context->Efuse.EfuseDwordAccess == 0;
@@ -54,9 +53,9 @@ uint32_t StageEfuseRecord(const IoRequest* context, const Adapter* adapter, Reco
     out[n++] = 0x00;  // USB records of this chip start at odd positions
   }
   const bool uphy20On3320 = kind == RecordKind::Uphy20Access && adapter->Family == FAMILY_3320;
-  if (byteChip && uphy20On3320 && (position % kUphy20Alignment) >= kUphy20Alignment - 2) {
-    while ((position + n) % kUphy20Alignment != 0) {
-      out[n++] = 0x00;  // the record must not straddle a 16-byte row
+  if (byteChip && uphy20On3320) {
+    for (uint32_t k = Uphy20PaddingOn3320(position + n); k > 0; --k) {
+      out[n++] = 0x00;
     }
   }
   std::copy_n(record.bytes.begin(), record.size, out + n);
