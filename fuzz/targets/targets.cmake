@@ -67,7 +67,7 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/autoload/content_parser.cpp patch/autoload/content_items.cpp patch/autoload/version_record.cpp
   patch/autoload/content_seek.cpp patch/autoload/content_walk.cpp patch/device/register_change.cpp
   patch/autoload/clear_para_kinds.cpp patch/autoload/record_kind.cpp
-  patch/autoload/record_layout.cpp
+  patch/autoload/record_layout.cpp patch/autoload/record_space.cpp
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
   patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
@@ -87,7 +87,7 @@ kv_fuzz_target(mac_text_fuzz SOURCES
   patch/autoload/text_file.cpp patch/device/op_trace.cpp patch/run/io_request.cpp
   patch/run/print.cpp platform/console.cpp platform/console_posix.cpp)
 kv_fuzz_target(map_file_fuzz SOURCES
-  patch/autoload/mac_sources.cpp patch/autoload/content_files.cpp
+  patch/autoload/mac_sources.cpp patch/autoload/content_files.cpp patch/autoload/eeprom_container.cpp
   patch/autoload/efuse_map_records.cpp patch/autoload/map_text.cpp patch/autoload/record_kind.cpp
   patch/autoload/record_layout.cpp patch/autoload/text_file.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
