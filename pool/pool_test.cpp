@@ -50,17 +50,14 @@ class PoolTest : public testing::TestWithParam<std::string> {
       dir_ = PoolScratchRoot() / ("kvpool-test-" + std::to_string(OwnProcessId()) + "-" + name);
       fs::remove_all(dir_);
       fs::create_directories(dir_);
-      connection_ = "Driver=SQLite3;Database=" + DriverPath(dir_ / "pool.db") + ";Timeout=60000;";
+      connection_ = SqlitePoolConnection(dir_ / "pool.db");
     } else {
-      const char* server = std::getenv("KV_POOL_TEST_PG");
-      if (server == nullptr) {
-        GTEST_SKIP() << "KV_POOL_TEST_PG is not set (tests/pool/with-postgres.sh sets it)";
+      std::string error;
+      connection_ = FreshPostgresPool(error);
+      ASSERT_EQ(error, "");
+      if (connection_.empty()) {
+        GTEST_SKIP() << kNoPostgresServer;
       }
-      connection_ = server;
-      OdbcConnection db;
-      ASSERT_FALSE(db.Connect(connection_));
-      ASSERT_FALSE(
-          db.Execute("DROP TABLE IF EXISTS kv_pool_trace, kv_pool_address, kv_pool_schema"));
     }
     ASSERT_FALSE(pool_.Open(connection_, true));
     ASSERT_FALSE(pool_.CreateSchema());

@@ -24,6 +24,7 @@
 
 #include "pool/odbc.h"
 #include "pool/pool.h"
+#include "pool/pool_test_support.h"
 #include "tests/support/efuse_audit_check.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -45,20 +46,12 @@ const std::string kCfgText =
     "NODEID = 02 4B 56 00 00 10\nSN = 00 00 10\nVID = 3A 7E\nVERSION_INFO = 1.019\n";
 constexpr const char* kPassword = "s3cret-word";
 
-// The pools' connection strings, for whichever edition runs. Both editions take the same text:
-// under Wine, patch64.exe's odbc32 hands it to the host's unixODBC, whose drivers (named as in
-// its odbcinst.ini) run inside the process. So the SQLite driver opens the file by its host
-// path (a Z:\ path would name a new file in the working folder) and locks it with the host's
-// file locks, the ones this test and the Linux edition take.
-std::string SqlitePool(const fs::path& file, int busyMilliseconds = 60000) {
-  return "Driver=SQLite3;Database=" + file.generic_string() +
-         ";Timeout=" + std::to_string(busyMilliseconds) + ";";
-}
-// The PostgreSQL server tests/pool/with-postgres.sh started, empty when there is none.
-std::string PostgresPool() {
-  const char* server = std::getenv("KV_POOL_TEST_PG");
-  return server == nullptr ? std::string() : std::string(server);
-}
+// The pools' connection strings are the same text for both editions: under Wine, patch64.exe's
+// odbc32 hands it to the host's unixODBC, whose drivers (named as in its odbcinst.ini) run
+// inside the process. So the SQLite driver opens the file by its host path (a Z:\ path would
+// name a new file in the working folder) and locks it with the host's file locks, the ones this
+// test and the Linux edition take.
+using pool::SqlitePoolConnection;
 
 // The cases' names end in the database's.
 std::string DatabaseName(const testing::TestParamInfo<std::string>& info) {
@@ -162,16 +155,14 @@ class SharedPool : public PoolStations, public testing::WithParamInterface<std::
  protected:
   void SetUp() override {
     if (GetParam() == "sqlite") {
-      connection_ = SqlitePool(PoolFile());
+      connection_ = SqlitePoolConnection(PoolFile());
     } else {
-      connection_ = PostgresPool();
+      std::string error;
+      connection_ = pool::FreshPostgresPool(error);
+      ASSERT_EQ(error, "");
       if (connection_.empty()) {
-        GTEST_SKIP() << "KV_POOL_TEST_PG is not set (tests/pool/with-postgres.sh sets it)";
+        GTEST_SKIP() << pool::kNoPostgresServer;
       }
-      pool::OdbcConnection db;
-      ASSERT_FALSE(db.Connect(connection_));
-      ASSERT_FALSE(
-          db.Execute("DROP TABLE IF EXISTS kv_pool_trace, kv_pool_address, kv_pool_schema"));
     }
     ASSERT_FALSE(pool_.Open(connection_, true));
     ASSERT_FALSE(pool_.CreateSchema());
@@ -439,8 +430,8 @@ TEST_P(SharedPoolSqlite, AHeldWriteLockKeepsARunFromReserving) {
   ASSERT_FALSE(holder.Connect(connection_));
   ASSERT_FALSE(holder.Execute("BEGIN IMMEDIATE"));
   // A short wait: the lock outlasts the run whatever its pace.
-  const std::vector<std::string> arguments{"/efuse", "/w",    "/#",
-                                           "0",      "/pool", SqlitePool(PoolFile(), 200)};
+  const std::vector<std::string> arguments{
+      "/efuse", "/w", "/#", "0", "/pool", SqlitePoolConnection(PoolFile(), 200)};
   const Bytes before = ReadEfuse(0, 0);
   const Outcome refused = Run(0, 0, arguments);
   EXPECT_EQ(refused.exitCode, 192) << refused.console;
@@ -497,7 +488,7 @@ TEST_F(PoolStations, UnusablePoolIsRefusedWithNothingProgrammed) {
                                   "Uid=u;Pwd=") +
                           kPassword + ";"},
       {"NoDriver", std::string("Driver={No Such Driver};Database=x;PWD=") + kPassword + ";"},
-      {"NoSchema", SqlitePool(root_.Path() / "empty.db")},
+      {"NoSchema", SqlitePoolConnection(root_.Path() / "empty.db")},
   };
   InitStation(0, 1);
   for (const Case& c : cases) {

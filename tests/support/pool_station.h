@@ -17,6 +17,7 @@
 
 #include "pool/odbc.h"
 #include "pool/pool.h"
+#include "pool/pool_test_support.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,18 +49,14 @@ class PoolStation : public testing::TestWithParam<std::string> {
   void MakePool(int imported) {
     imported_ = imported;
     if (GetParam() == "sqlite") {
-      connection_ = "Driver=SQLite3;Database=" + (root_.Path() / "pool.db").generic_string() +
-                    ";Timeout=60000;";
+      connection_ = pool::SqlitePoolConnection(root_.Path() / "pool.db");
     } else {
-      const char* server = std::getenv("KV_POOL_TEST_PG");
-      if (server == nullptr) {
-        GTEST_SKIP() << "KV_POOL_TEST_PG is not set (tests/pool/with-postgres.sh sets it)";
+      std::string error;
+      connection_ = pool::FreshPostgresPool(error);
+      ASSERT_EQ(error, "");
+      if (connection_.empty()) {
+        GTEST_SKIP() << pool::kNoPostgresServer;
       }
-      connection_ = server;
-      pool::OdbcConnection db;
-      ASSERT_FALSE(db.Connect(connection_));
-      ASSERT_FALSE(
-          db.Execute("DROP TABLE IF EXISTS kv_pool_trace, kv_pool_address, kv_pool_schema"));
     }
     ASSERT_FALSE(pool_.Open(connection_, true));
     ASSERT_FALSE(pool_.CreateSchema());
