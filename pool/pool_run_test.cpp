@@ -24,17 +24,13 @@ class PoolRunTest : public testing::TestWithParam<std::string> {
       dir_ = PoolScratchRoot() / ("kvpool-run-" + std::to_string(OwnProcessId()) + "-" + name);
       fs::remove_all(dir_);
       fs::create_directories(dir_);
-      connection_ = SqlitePoolConnection(dir_ / "pool.db");
-    } else {
-      std::string error;
-      connection_ = FreshPostgresPool(error);
-      ASSERT_EQ(error, "");
-      if (connection_.empty()) {
-        GTEST_SKIP() << kNoPostgresServer;
-      }
     }
-    ASSERT_FALSE(admin_.Open(connection_, true));
-    ASSERT_FALSE(admin_.CreateSchema());
+    std::string error;
+    connection_ = MakeFreshPool(GetParam(), dir_ / "pool.db", admin_, error);
+    ASSERT_EQ(error, "");
+    if (connection_.empty()) {
+      GTEST_SKIP() << kNoPostgresServer;
+    }
     std::vector<PoolAddress> addresses;
     for (int i = 1; i <= 8; ++i) {
       addresses.push_back({"02AB1200000" + std::to_string(i), "00000" + std::to_string(i)});

@@ -50,17 +50,13 @@ class PoolTest : public testing::TestWithParam<std::string> {
       dir_ = PoolScratchRoot() / ("kvpool-test-" + std::to_string(OwnProcessId()) + "-" + name);
       fs::remove_all(dir_);
       fs::create_directories(dir_);
-      connection_ = SqlitePoolConnection(dir_ / "pool.db");
-    } else {
-      std::string error;
-      connection_ = FreshPostgresPool(error);
-      ASSERT_EQ(error, "");
-      if (connection_.empty()) {
-        GTEST_SKIP() << kNoPostgresServer;
-      }
     }
-    ASSERT_FALSE(pool_.Open(connection_, true));
-    ASSERT_FALSE(pool_.CreateSchema());
+    std::string error;
+    connection_ = MakeFreshPool(GetParam(), dir_ / "pool.db", pool_, error);
+    ASSERT_EQ(error, "");
+    if (connection_.empty()) {
+      GTEST_SKIP() << kNoPostgresServer;
+    }
   }
   void TearDown() override {
     if (!dir_.empty()) {

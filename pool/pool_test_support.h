@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pool/odbc.h"
+#include "pool/pool.h"
 
 namespace pool {
 
@@ -55,6 +56,26 @@ inline std::string FreshPostgresPool(std::string& error) {
     error = failed->message;
   }
   return server;
+}
+
+// A fresh pool of `kind` ("sqlite": the file `sqliteFile`; otherwise the PostgreSQL server),
+// opened in `pool` with its schema made. Its connection string; empty when no PostgreSQL server
+// is named (the case is then skipped). `error` says what failed.
+inline std::string MakeFreshPool(const std::string& kind, const std::filesystem::path& sqliteFile,
+                                 Pool& pool, std::string& error) {
+  const std::string connection =
+      kind == "sqlite" ? SqlitePoolConnection(sqliteFile) : FreshPostgresPool(error);
+  if (connection.empty() || !error.empty()) {
+    return connection;
+  }
+  std::optional<PoolError> failed = pool.Open(connection, true);
+  if (!failed) {
+    failed = pool.CreateSchema();
+  }
+  if (failed) {
+    error = failed->message;
+  }
+  return connection;
 }
 
 }  // namespace pool

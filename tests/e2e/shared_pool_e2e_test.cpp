@@ -154,18 +154,12 @@ class PoolStations : public testing::Test {
 class SharedPool : public PoolStations, public testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "sqlite") {
-      connection_ = SqlitePoolConnection(PoolFile());
-    } else {
-      std::string error;
-      connection_ = pool::FreshPostgresPool(error);
-      ASSERT_EQ(error, "");
-      if (connection_.empty()) {
-        GTEST_SKIP() << pool::kNoPostgresServer;
-      }
+    std::string error;
+    connection_ = pool::MakeFreshPool(GetParam(), PoolFile(), pool_, error);
+    ASSERT_EQ(error, "");
+    if (connection_.empty()) {
+      GTEST_SKIP() << pool::kNoPostgresServer;
     }
-    ASSERT_FALSE(pool_.Open(connection_, true));
-    ASSERT_FALSE(pool_.CreateSchema());
   }
 
   fs::path PoolFile() const { return root_.Path() / "pool.db"; }

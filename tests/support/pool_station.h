@@ -48,18 +48,12 @@ class PoolStation : public testing::TestWithParam<std::string> {
   // The pool with `imported` addresses; skipped on PostgreSQL without KV_POOL_TEST_PG.
   void MakePool(int imported) {
     imported_ = imported;
-    if (GetParam() == "sqlite") {
-      connection_ = pool::SqlitePoolConnection(root_.Path() / "pool.db");
-    } else {
-      std::string error;
-      connection_ = pool::FreshPostgresPool(error);
-      ASSERT_EQ(error, "");
-      if (connection_.empty()) {
-        GTEST_SKIP() << pool::kNoPostgresServer;
-      }
+    std::string error;
+    connection_ = pool::MakeFreshPool(GetParam(), root_.Path() / "pool.db", pool_, error);
+    ASSERT_EQ(error, "");
+    if (connection_.empty()) {
+      GTEST_SKIP() << pool::kNoPostgresServer;
     }
-    ASSERT_FALSE(pool_.Open(connection_, true));
-    ASSERT_FALSE(pool_.CreateSchema());
     std::vector<pool::PoolAddress> addresses;
     for (int n = 0; n < imported; ++n) {
       addresses.push_back(AddressOf(n));
