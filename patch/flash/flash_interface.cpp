@@ -8,7 +8,9 @@
 #include "patch/flash/flash_registers.h"
 #include "patch/flash/flash_trace.h"
 #include "patch/flash/flash_waveform.h"
+#include "patch/flash/spi_master.h"
 #include "patch/flash/spi_opcodes.h"
+#include "patch/flash/spi_signals.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
@@ -42,53 +44,14 @@ void SetDwordBits(IoRequest* context, Adapter* adapter, uint16_t address, uint32
   WriteRegDword(context, adapter, REG_PLA, address, value);
 }
 
-uint32_t ModeBits(const IoRequest& context) {
-  uint32_t mode = kModeHardware;
-  if (context.Flash.FlashSwWaveform != 0) {
-    mode = kModeSoftware;
-  } else if (context.HwSuppFlashVer < 2) {
-    mode = kModeHardwareOld;
-  }
-  return mode << kModeShift;
-}
-
 void SetMode(IoRequest* context, Adapter* adapter, bool set) {
   uint32_t value = 0;
   ReadRegDword(context, adapter, REG_PLA, kFlashMode, value);
   value &= ~kModeMask;
   if (set) {
-    value |= ModeBits(*context);
+    value |= JobSpiMaster(*context).ControllerMode(*context) << kModeShift;
   }
   WriteRegDword(context, adapter, REG_PLA, kFlashMode, value);
-}
-
-void Bang(IoRequest* context, Adapter* adapter, uint8_t value) {
-  WriteRegByte(context, adapter, REG_PLA, kFlashBitBang, value);
-}
-
-void SendByte(IoRequest* context, Adapter* adapter, uint8_t value, bool waveform,
-              std::vector<uint8_t>& output) {
-  if (waveform) {
-    AppendWaveByte(output, value);
-    return;
-  }
-  for (int bit = 7; bit >= 0; --bit) {
-    const BangBit values = BangBitValues(((value >> bit) & 1) != 0);
-    Bang(context, adapter, values.low);
-    Bang(context, adapter, values.high);
-  }
-}
-
-uint8_t ReceiveByte(IoRequest* context, Adapter* adapter) {
-  uint8_t value = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    Bang(context, adapter, kBangClockLow);
-    Bang(context, adapter, kBangClockHigh);
-    uint8_t pins = 0;
-    ReadRegByte(context, adapter, REG_PLA, kFlashBitBang, pins);
-    value = static_cast<uint8_t>(value << 1 | ((pins & kBangDataIn) != 0 ? 1 : 0));
-  }
-  return value;
 }
 
 // Writes `data` in pieces the driver takes. False on the first failed piece.
@@ -189,6 +152,26 @@ int FirstWaveBuffer(IoRequest* context, Adapter* adapter, uint32_t& code) {
   return -1;
 }
 
+// Waits until both buffers of `pair` read `expected`.
+uint32_t WaitBothBuffers(IoRequest* context, Adapter* adapter, const BufferPair& pair,
+                         uint32_t expected) {
+  const FlashTrace trace(context, adapter, "ReadCompleteFlag");
+  for (uint32_t read = 0; read < kFlashPollReads; ++read) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    if (ReadRegDword(context, adapter, REG_PLA, pair.flags[0], a) == 0 ||
+        ReadRegDword(context, adapter, REG_PLA, pair.flags[1], b) == 0) {
+      return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+    }
+    if (a == expected && b == expected) {
+      context->Flash.FlashBufToggle = 1;
+      return 0;
+    }
+  }
+  ReportFlagStuck(context, adapter);
+  return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+}
+
 uint16_t ReadBufferAddress(const Adapter& adapter, uint32_t& index) {
   if (adapter.Family == FAMILY_3320) {
     index = 0;
@@ -262,13 +245,6 @@ uint32_t ReadThroughEngine(IoRequest* context, Adapter* adapter, uint32_t addres
 
 }  // namespace
 
-FlashTransport TransportOf(const FlashTable& flash) {
-  if (flash.FlashSwWaveform == 0) {
-    return FlashTransport::kHardware;
-  }
-  return flash.FlashBufferedWaveform != 0 ? FlashTransport::kWaveform : FlashTransport::kBitBang;
-}
-
 void FlashConfigEnable(IoRequest* context, Adapter* adapter, bool controller) {
   TraceStep(context, adapter, "FlashConfigEnable");
   if (context->Flash.FlashExtraEnable != 0) {
@@ -296,60 +272,25 @@ void FlashConfigDisable(IoRequest* context, Adapter* adapter, bool controller) {
   SetByteBits(context, adapter, kFlashControl, kControlEnableBits, false);
 }
 
-void FlashChipSelect(IoRequest* context, Adapter* adapter, uint8_t level, bool waveform,
-                     std::vector<uint8_t>& output) {
-  const bool release = level == kFlashRelease;
-  if (waveform) {
-    output.push_back(release ? kWaveRelease : kWaveSelect);
-    return;
-  }
-  Bang(context, adapter, release ? kBangRelease : kBangSelect);
-}
-
-void FlashSetCommand(IoRequest* context, Adapter* adapter, uint8_t opcode, bool waveform,
-                     std::vector<uint8_t>& output) {
-  SendByte(context, adapter, opcode, waveform, output);
-}
-
-void FlashSetAddress(IoRequest* context, Adapter* adapter, uint32_t address, bool waveform,
-                     std::vector<uint8_t>& output) {
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    SendByte(context, adapter, static_cast<uint8_t>(address >> shift), waveform, output);
-  }
-}
-
-void FlashSetData(IoRequest* context, Adapter* adapter, std::span<const uint8_t> data,
-                  bool waveform, std::vector<uint8_t>& output) {
-  for (uint8_t value : data) {
-    SendByte(context, adapter, value, waveform, output);
-  }
-}
-
-void FlashGetData(IoRequest* context, Adapter* adapter, std::span<uint8_t> destination) {
-  for (uint8_t& value : destination) {
-    value = ReceiveByte(context, adapter);
-  }
-}
-
 uint32_t FlashReadDID(IoRequest* context, Adapter* adapter, uint8_t (&id)[3]) {
   const FlashTrace trace(context, adapter, "FlashReadDID");
-  std::vector<uint8_t> none;
   FlashConfigEnable(context, adapter, false);
-  FlashChipSelect(context, adapter, kFlashRelease, false, none);
-  FlashChipSelect(context, adapter, kFlashSelect, false, none);
-  FlashSetCommand(context, adapter, kSpiReadId, false, none);
-  FlashGetData(context, adapter, id);
-  FlashChipSelect(context, adapter, kFlashRelease, false, none);
+  PinSignals pins(context, adapter);
+  pins.Release();
+  pins.Select();
+  pins.Send(kSpiReadId);
+  pins.Receive(id);
+  pins.Release();
   FlashConfigDisable(context, adapter, false);
   return 0;
 }
 
 void FlashReadStatus(IoRequest* context, Adapter* adapter, uint8_t& status) {
-  std::vector<uint8_t> none;
-  FlashChipSelect(context, adapter, kFlashSelect, false, none);
-  FlashSetCommand(context, adapter, kSpiReadStatus, false, none);
-  status = ReceiveByte(context, adapter);
-  FlashChipSelect(context, adapter, kFlashRelease, false, none);
+  PinSignals pins(context, adapter);
+  pins.Select();
+  pins.Send(kSpiReadStatus);
+  status = pins.Receive();
+  pins.Release();
 }
 
 uint32_t FlashWriteRegisterHW(IoRequest* context, Adapter* adapter,
@@ -419,28 +360,17 @@ uint32_t FlashWriteRegisterSW(IoRequest* context, Adapter* adapter,
   return 0;
 }
 
-uint32_t ReadCompleteFlag(IoRequest* context, Adapter* adapter, bool hardware) {
-  const FlashTrace trace(context, adapter, "ReadCompleteFlag");
-  const BufferPair pair = hardware ? CommandBuffers(*context) : kWaveBuffers;
-  const uint32_t expected = hardware ? 0 : kWaveFlagIdle;
-  for (uint32_t read = 0; read < kFlashPollReads; ++read) {
-    uint32_t a = 0;
-    uint32_t b = 0;
-    if (ReadRegDword(context, adapter, REG_PLA, pair.flags[0], a) == 0 ||
-        ReadRegDword(context, adapter, REG_PLA, pair.flags[1], b) == 0) {
-      return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
-    }
-    if (a == expected && b == expected) {
-      context->Flash.FlashBufToggle = 1;
-      if (hardware) {
-        // The command buffers read free only once the part is idle again.
-        context->Flash.FlashWriteUnsettled = 0;
-      }
-      return 0;
-    }
+uint32_t WaitCommandBuffers(IoRequest* context, Adapter* adapter) {
+  const uint32_t code = WaitBothBuffers(context, adapter, CommandBuffers(*context), 0);
+  if (code == 0) {
+    // The command buffers read free only once the part is idle again.
+    context->Flash.FlashWriteUnsettled = 0;
   }
-  ReportFlagStuck(context, adapter);
-  return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
+  return code;
+}
+
+uint32_t WaitWaveBuffers(IoRequest* context, Adapter* adapter) {
+  return WaitBothBuffers(context, adapter, kWaveBuffers, kWaveFlagIdle);
 }
 
 uint32_t FlashReadRegister(IoRequest* context, Adapter* adapter, uint32_t address,

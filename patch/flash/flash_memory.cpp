@@ -3,43 +3,40 @@
 #include <algorithm>
 
 #include "patch/flash/flash_byte_program.h"
-#include "patch/flash/flash_descriptor.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
 #include "patch/flash/flash_protection.h"
-#include "patch/flash/flash_spi.h"
 #include "patch/flash/flash_trace.h"
+#include "patch/flash/spi_master.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
 namespace {
 
-// Full-page descriptors one batch holds, and how far a batch is cleared after a hand-over.
-constexpr uint32_t kBatchPages = 15;
-constexpr size_t kBatchClearBytes = 3962;
-
 // Manufacturers whose parts take 0xC7 for chip erase (the software modes use it for the first
 // only).
 constexpr uint16_t kMicronMaker = 0x20;
 constexpr uint16_t kSpansionMaker = 0x01;
 
-// The busy limits of the software modes. One status read is some forty register transfers,
-// milliseconds on the bus; erases also pause 1 ms per read. A chip erase of the largest parts
-// takes up to a few minutes, a page program a few milliseconds: the limits leave minutes to
-// spare and still end the wait for a part that never finishes.
+// The busy limit of an erase in the software modes. One status read is some forty register
+// transfers, milliseconds on the bus, and the wait pauses 1 ms per read. A chip erase of the
+// largest parts takes up to a few minutes: the limit leaves minutes to spare and still ends the
+// wait for a part that never finishes.
 constexpr SpiBusyLimit kEraseBusy{1, 60000, E_PG_FLASH_ERASE_FAIL};
-constexpr SpiBusyLimit kProgramBusy{0, 20000, E_PG_FLASH_PROGRAM_FAILED};
+// The wait of a read behind an unfinished write: as long as the longest erase may take.
+constexpr SpiBusyLimit kSettleBusy{1, 60000, E_PG_FLASH_READ_FAIL};
 
 uint32_t EraseCommand(IoRequest* context, Adapter* adapter, const SpiWrite& command) {
   if (uint32_t code = FlashClearProtection(context, adapter, E_PG_FLASH_ERASE_FAIL)) {
     return code;
   }
   FlashConfigEnable(context, adapter, true);
-  if (uint32_t code = SendSpiWrite(context, adapter, command)) {
+  const SpiMaster& master = JobSpiMaster(*context);
+  if (uint32_t code = master.SendWrite(context, adapter, command)) {
     return code;
   }
-  if (uint32_t code = WaitSpiWrite(context, adapter, kEraseBusy)) {
+  if (uint32_t code = master.WaitWrite(context, adapter, kEraseBusy)) {
     return code;
   }
   FlashConfigDisable(context, adapter, true);
@@ -49,73 +46,43 @@ uint32_t EraseCommand(IoRequest* context, Adapter* adapter, const SpiWrite& comm
 uint8_t ChipEraseOpcode(const IoRequest& context) {
   const uint16_t maker = context.Flash.FlashMfrId;
   if (maker == kMicronMaker ||
-      (maker == kSpansionMaker && TransportOf(context.Flash) == FlashTransport::kHardware)) {
+      (maker == kSpansionMaker && JobSpiMaster(context).SpansionChipEraseC7())) {
     return kSpiChipEraseC7;
   }
   return kSpiChipErase60;
 }
 
+// A part still programming or erasing ignores the read command: what came back would be no
+// data at all, and could even match what a check expects.
+uint32_t SettledRead(IoRequest* context, Adapter* adapter, uint32_t address,
+                     std::span<uint8_t> destination) {
+  const SpiMaster& master = JobSpiMaster(*context);
+  if (context->Flash.FlashWriteUnsettled != 0 &&
+      master.WaitWrite(context, adapter, kSettleBusy) != 0) {
+    return E_PG_FLASH_READ_FAIL;
+  }
+  return master.Read(context, adapter, address, destination);
+}
+
 uint32_t Read(IoRequest* context, Adapter* adapter, uint32_t address,
               std::span<uint8_t> destination) {
   FlashConfigEnable(context, adapter, false);
-  if (uint32_t code = SpiRead(context, adapter, address, destination)) {
+  if (uint32_t code = SettledRead(context, adapter, address, destination)) {
     return code;
   }
   FlashConfigDisable(context, adapter, false);
   return 0;
 }
 
-// Hands the first `collected` bytes of the batch over and empties it, also after a failed
-// hand-over so that a retry never sends stale pages.
-uint32_t FlushBatch(IoRequest* context, Adapter* adapter, size_t collected) {
-  FlashTable& flash = context->Flash;
-  const size_t length = std::min(BatchHandoverBytes(collected), flash.FlashPageBatch.size());
-  const uint32_t code =
-      FlashWriteRegisterHW(context, adapter, std::span(flash.FlashPageBatch).first(length));
-  std::fill_n(flash.FlashPageBatch.begin(), kBatchClearBytes, uint8_t{0});
-  flash.FlashBatchCount = 0;
-  return code;
-}
-
-// The hardware mode's part of a page write: the descriptor joins the batch, which goes out
-// when full, at a short page or at the sequence's last page.
-uint32_t BatchPage(IoRequest* context, Adapter* adapter, uint32_t address,
-                   std::span<const uint8_t> data) {
-  FlashTable& flash = context->Flash;
-  const size_t slot = size_t{kFullPageDescriptorBytes} * flash.FlashBatchCount;
-  const size_t length =
-      BuildPageDescriptor(address, data, std::span(flash.FlashPageBatch).subspan(slot));
-  if (length != kFullPageDescriptorBytes) {
-    return FlushBatch(context, adapter, slot + length);
-  }
-  ++flash.FlashBatchCount;
-  if (flash.FlashBatchCount == kBatchPages) {
-    return FlushBatch(context, adapter, kFullPageDescriptorBytes * kBatchPages);
-  }
-  if (flash.FlashLastPage == 0) {
-    return 0;
-  }
-  return FlushBatch(context, adapter, slot + length);
-}
-
-uint32_t SoftwarePage(IoRequest* context, Adapter* adapter, uint32_t address,
-                      std::span<const uint8_t> data) {
-  if (uint32_t code = SendSpiWrite(context, adapter, {kSpiPageProgram, true, address, data})) {
-    return code;
-  }
-  return WaitSpiWrite(context, adapter, kProgramBusy);
-}
-
 // The program commands of one page: the part's own programming where it takes single bytes
 // only.
 uint32_t ProgramPage(IoRequest* context, Adapter* adapter, uint32_t address,
                      std::span<const uint8_t> data) {
+  const SpiMaster& master = JobSpiMaster(*context);
   if (FlashProgramsSingleBytes(context->Flash)) {
-    return ProgramSingleBytes(context, adapter, address, data);
+    return master.ProgramSingleBytes(context, adapter, address, data);
   }
-  return TransportOf(context->Flash) == FlashTransport::kHardware
-             ? BatchPage(context, adapter, address, data)
-             : SoftwarePage(context, adapter, address, data);
+  return master.ProgramPage(context, adapter, address, data);
 }
 
 // Starts a write sequence at its first page: protection cleared where the part has it, the
@@ -132,36 +99,13 @@ uint32_t StartSequence(IoRequest* context, Adapter* adapter) {
 // Ends a write sequence after its last page: everything done, the controller off.
 uint32_t EndSequence(IoRequest* context, Adapter* adapter) {
   FlashTable& flash = context->Flash;
-  const bool hardware = TransportOf(flash) == FlashTransport::kHardware;
-  if (uint32_t code = ReadCompleteFlag(context, adapter, hardware)) {
+  if (uint32_t code = JobSpiMaster(*context).DrainSequence(context, adapter)) {
     return code;
   }
   flash.FlashEnablePending = 1;
   flash.FlashLastPage = 0;
   FlashConfigDisable(context, adapter, true);
   return 0;
-}
-
-// Ends a sector inside a write sequence that goes on: its pages handed over and the part idle
-// again, the controller left on for the next sector. (The software modes wait for the part after
-// every command already.)
-uint32_t DrainSector(IoRequest* context, Adapter* adapter) {
-  FlashTable& flash = context->Flash;
-  if (TransportOf(flash) != FlashTransport::kHardware) {
-    return 0;
-  }
-  uint32_t code = 0;
-  if (flash.FlashBatchCount != 0) {
-    code = FlushBatch(context, adapter, size_t{kFullPageDescriptorBytes} * flash.FlashBatchCount);
-  }
-  if (code == 0) {
-    code = ReadCompleteFlag(context, adapter, true);
-  }
-  if (code != 0) {
-    // As after a failed page: whatever comes next enables the controller again.
-    flash.FlashEnablePending = 1;
-  }
-  return code;
 }
 
 // Programs the sector's pages. With `endSequence` its last page ends the write sequence and
@@ -188,7 +132,9 @@ uint32_t WriteSectorPages(IoRequest* context, Adapter* adapter, uint32_t block, 
       return code;
     }
   }
-  return endSequence ? 0 : DrainSector(context, adapter);
+  // Inside a sequence that goes on: the sector's pages handed over and the part idle again, the
+  // controller left on for the next sector.
+  return endSequence ? 0 : JobSpiMaster(*context).DrainSector(context, adapter);
 }
 
 uint32_t WriteSector(IoRequest* context, Adapter* adapter, uint32_t block, uint32_t sector,

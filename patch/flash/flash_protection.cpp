@@ -2,12 +2,12 @@
 
 #include <array>
 #include <span>
-#include <vector>
 
 #include "patch/device/device_wait.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
 #include "patch/flash/spi_opcodes.h"
+#include "patch/flash/spi_signals.h"
 #include "patch/run/print.h"
 
 namespace {
@@ -42,11 +42,11 @@ constexpr uint32_t kStatusWriteReads = 200;
 // One command by bit-bang.
 void BangCommand(IoRequest* context, Adapter* adapter, uint8_t opcode,
                  std::span<const uint8_t> data = {}) {
-  std::vector<uint8_t> none;
-  FlashChipSelect(context, adapter, kFlashSelect, false, none);
-  FlashSetCommand(context, adapter, opcode, false, none);
-  FlashSetData(context, adapter, data, false, none);
-  FlashChipSelect(context, adapter, kFlashRelease, false, none);
+  PinSignals pins(context, adapter);
+  pins.Select();
+  pins.Send(opcode);
+  pins.SendData(data);
+  pins.Release();
 }
 
 // The status once the part is no longer busy; the last one read when it stays busy.

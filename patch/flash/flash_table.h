@@ -8,6 +8,8 @@
 
 #include "patch/flash/flash_items.h"
 
+class SpiMaster;
+
 // Page descriptors waiting for one hardware write.
 inline constexpr uint32_t kFlashPageBatchBytes = 3964;
 // Smallest size /fhsize accepts, in KB.
@@ -16,6 +18,9 @@ inline constexpr uint32_t kFlashMinSizeKB = 512;
 struct FlashTable {
   int32_t FlashSwWaveform;
   int32_t FlashBufferedWaveform;
+  // The transport the job chose from the two above (SelectSpiMaster). It points at a static
+  // object, so a copy of the table shares it.
+  const SpiMaster* Master;
   int32_t FlashBlockUnit;
   uint32_t MaxFlashWrSize;
   uint32_t MaxFlashRdSize;

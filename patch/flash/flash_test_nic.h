@@ -12,6 +12,7 @@
 #include "patch/device/pg_test_nic.h"
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_interface.h"
+#include "patch/flash/spi_master.h"
 
 inline constexpr const char* kTestFlashPart = "W25Q16CV/W25Q16JV";
 
@@ -23,6 +24,7 @@ class FlashNic : public PgNic {
     FlashTable& flash = context().Flash;
     flash.FlashSwWaveform = transport == FlashTransport::kHardware ? 0 : 1;
     flash.FlashBufferedWaveform = transport == FlashTransport::kBitBang ? 0 : 1;
+    SelectSpiMaster(flash);
     ApplyChipProfile(&context());
     if (transport == FlashTransport::kHardware) {
       EXPECT_EQ(KV_ISRAM_PatchPGFlash(&context(), &adapter()), 0u);

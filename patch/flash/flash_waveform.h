@@ -1,6 +1,5 @@
 // The SPI signals as the tool drives them itself: waveform bytes for the chip's waveform
-// buffers, and the values of the bit-bang register. Pure; the transfer lives in
-// flash_interface.
+// buffers, and the values of the bit-bang register. Pure; spi_signals sends them.
 #ifndef PATCH_FLASH_FLASH_WAVEFORM_H
 #define PATCH_FLASH_FLASH_WAVEFORM_H
 

@@ -7,6 +7,7 @@
 #include "patch/flash/flash_image_commands.h"
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_item_commands.h"
+#include "patch/flash/spi_master.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
@@ -97,6 +98,9 @@ uint32_t PgFlash(IoRequest* context, Adapter* adapter) {
   Report(context, DBG_TRACE, 0, "#%d PgFlash ====>\n", nic);
   Report(context, DBG_INFO, 0, "#%d --- Program Flash --- \n", nic);
   ReportMode(context, adapter);
+  // The options and the driver check have settled the transport by now: every flash command
+  // of the job goes through this one.
+  SelectSpiMaster(context->Flash);
   uint32_t code = 0;
   if (DashChip(*adapter)) {
     InitFlashTable(context);

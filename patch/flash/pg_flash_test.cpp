@@ -333,4 +333,45 @@ INSTANTIATE_TEST_SUITE_P(Modes, LostStatus,
                                            LostStatusCase{"BitBang", "/legacywf", 10}),
                          [](const auto& info) { return info.param.name; });
 
+struct TransportCase {
+  const char* name;
+  const char* driver;  // a station setting, or empty
+  const char* mode;    // the transport option, or empty
+  bool commandBuffers;
+  bool waveformBuffers;
+};
+
+void PrintTo(const TransportCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TransportChoice : public PgFlashTest, public ::testing::WithParamInterface<TransportCase> {};
+
+// The job picks its transport once, after the options and the driver check have had their say,
+// and the whole command goes through it: the hand-overs show which one carried the write, and
+// the image ends up whole either way.
+TEST_P(TransportChoice, TheWholeCommandGoesThroughTheChosenTransport) {
+  const TransportCase& c = GetParam();
+  const std::vector<uint8_t> iso = WriteIso(Iso(), 6000);
+  JobRun run({std::string("chip=KVL3330vC,") + c.driver + "flash=" + kTestFlashPart});
+  std::vector<std::string> options{"/flash", "/#", "0", "/dbgmsg", "18", "/wr", Iso()};
+  if (*c.mode != '\0') {
+    options.push_back(c.mode);
+  }
+  ASSERT_EQ(run.Run(options), 0u);
+  EXPECT_EQ(run.Result(0), 0) << run.Console();
+  const std::string trace = run.Console();
+  EXPECT_EQ(Contains(trace, "#0 FlashWriteRegisterHW ====>"), c.commandBuffers);
+  EXPECT_EQ(Contains(trace, "#0 FlashWriteRegisterSW ====>"), c.waveformBuffers);
+  EXPECT_TRUE(FlashOf(run) == ImageOf(iso, kW25q16Bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TransportChoice,
+                         ::testing::Values(TransportCase{"CommandBuffers", "", "", true, false},
+                                           TransportCase{"Waveform", "", "/swwf", false, true},
+                                           TransportCase{"BitBang", "", "/legacywf", false, false},
+                                           TransportCase{"DriverTooOld", "driver=80000,", "", false,
+                                                         true}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace KV_UNITY_ID

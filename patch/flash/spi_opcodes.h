@@ -17,6 +17,9 @@ inline constexpr uint8_t kSpiChipEraseC7 = 0xC7;
 // Status register bit 0: a program or erase is still running.
 inline constexpr uint8_t kSpiStatusBusy = 0x01;
 
+// An erased byte; programming it changes nothing.
+inline constexpr uint8_t kSpiErasedByte = 0xFF;
+
 // Flash addresses wrap at 24 bits.
 inline constexpr uint32_t kSpiAddressMask = 0xFFFFFF;
 
