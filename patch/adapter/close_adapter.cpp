@@ -1,5 +1,7 @@
 #include "patch/adapter/close_adapter.h"
 
+#include <algorithm>
+
 #include "kvldiag.h"
 #include "patch/run/result_codes.h"
 #include "patch/run/result_record.h"
@@ -31,4 +33,13 @@ uint32_t CloseAdapter(IoRequest* context, Adapter* adapter) {
     }
   }
   return result;
+}
+
+void CloseEveryAdapter(IoRequest* context) {
+  const auto count =
+      static_cast<uint32_t>(std::clamp<int32_t>(context->AdapterCount, 0, kAdapterSlots));
+  for (uint32_t i = 0; i < count; ++i) {
+    CloseAdapter(context, &context->Adapters[i]);
+  }
+  context->AdapterCount = 0;
 }

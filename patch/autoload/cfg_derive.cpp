@@ -7,13 +7,13 @@
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/autoload/version_record.h"
 #include "patch/device/guarded_access.h"
+#include "patch/device/node_id_registers.h"
 #include "patch/device/register_type.h"
 #include "patch/run/print.h"
 #include "patch/run/result_codes.h"
 
 namespace {
 
-constexpr uint16_t kLiveNodeIdRegister = 0xC000;
 constexpr uint16_t kGbcrGigabit = 0x0200;
 constexpr uint16_t kGbcrNoGigabit = 0x0000;
 constexpr uint16_t kFlowCtrlDefault = 0x01E1;
@@ -73,7 +73,7 @@ uint32_t LiveNodeId(IoRequest* context, Adapter* adapter, CfgReadState& state) {
   }
   std::array<uint8_t, 6> nodeId{};
   for (size_t i = 0; i < nodeId.size(); ++i) {
-    const auto address = static_cast<uint16_t>(kLiveNodeIdRegister + i);
+    const auto address = static_cast<uint16_t>(kNodeIdRegister + i);
     if (ReadRegByte(context, adapter, REG_PLA, address, nodeId[i]) == 0) {
       // Programming a node ID that was never read would hand out garbage.
       Report(context, DBG_ALWAYS, kColorRed, "#%d Read NIC MAC Address Failed !!!\n",

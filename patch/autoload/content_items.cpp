@@ -5,6 +5,7 @@
 
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/autoload/version_record.h"
+#include "patch/device/node_id_registers.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr AcceptedAddresses kAcceptedTables[] = {
     {RecordKind::GphyAccess, 0, kGphyAccepted}, {RecordKind::Uphy30Access, 0, kUphy30Accepted},
 };
 
-constexpr uint16_t kNodeIdRegister = 0xC000;
 constexpr size_t kNodeIdBytes = 6;
 constexpr uint16_t kUsbAccessOnlyPla = 0xE424;
 

@@ -9,6 +9,7 @@
 #include "patch/autoload/map_text.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/text_file.h"
+#include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/run/command_codes.h"
 #include "patch/run/print.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr size_t kEepromMapValues = 128;
-constexpr uint16_t kNodeIdRegister = 0xC000;
 
 int HexValue(char c) {
   if (std::isxdigit(static_cast<unsigned char>(c)) == 0) {

@@ -17,7 +17,11 @@ struct AddressRegisters {
   uint16_t low;
 };
 
-inline constexpr AddressRegisters kLiveNodeId{REG_PLA, 0xC000};
+// The PLA register of the node ID's first byte: where the chip runs with it, and where content
+// records put it.
+inline constexpr uint16_t kNodeIdRegister = 0xC000;
+
+inline constexpr AddressRegisters kLiveNodeId{REG_PLA, kNodeIdRegister};
 inline constexpr AddressRegisters kPlaNodeId{REG_PLA, 0xD000};
 inline constexpr AddressRegisters kUsbNodeId{REG_USB, 0xC2F0};  // 3320 family, 0xC2F4 bit 16
 inline constexpr uint16_t kUsbNodeIdControl = 0xC2F4;

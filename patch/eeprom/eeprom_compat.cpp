@@ -5,6 +5,7 @@
 #include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_space.h"
 #include "patch/device/guarded_access.h"
+#include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
 #include "patch/eeprom/eeprom_cfg_writer.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint16_t kLiveNodeId = 0xC000;
 constexpr uint16_t kNodeIdBytes = 6;
 
 uint32_t AppendSequence(IoRequest* context, Adapter* adapter, uint32_t endBefore) {
@@ -37,7 +37,7 @@ uint32_t AppendSequence(IoRequest* context, Adapter* adapter, uint32_t endBefore
 uint32_t WriteLiveNodeId(IoRequest* context, Adapter* adapter) {
   auto& nodeId = context->Values.NodeId;
   uint32_t code = 0;
-  if (ReadRegs(context, adapter, REG_PLA, kLiveNodeId, nodeId.data(), kNodeIdBytes) == 0) {
+  if (ReadRegs(context, adapter, REG_PLA, kNodeIdRegister, nodeId.data(), kNodeIdBytes) == 0) {
     code = E_PG_EEPROM_NODEID;
   } else {
     code = WriteOtpData2Eeprom(context, adapter, ItemId::NodeId);

@@ -51,7 +51,7 @@ constexpr WriterRule kDashOcp{"EepromWriteDashOcp", "Wr DashOcp Eeprom is full!!
 // clang-format on
 
 // The record to place and the key an earlier record of it is found by.
-struct Placement {
+struct RecordToPlace {
   EncodedRecord record;
   uint32_t address;
   uint8_t length;  // data length compared by the seek (PLA, USB, DASH OCP)
@@ -60,7 +60,7 @@ struct Placement {
 };
 
 uint32_t Place(IoRequest* context, Adapter* adapter, const WriterRule& rule,
-               const Placement& placement) {
+               const RecordToPlace& placement) {
   EepromTable& eeprom = context->Eeprom;
   const EepromByteReader read = EepromDeviceReader(context, adapter);
   const uint32_t end = EepromEndOfContent(context, adapter, read);
@@ -92,7 +92,7 @@ uint32_t Place(IoRequest* context, Adapter* adapter, const WriterRule& rule,
 }
 
 uint32_t Write(IoRequest* context, Adapter* adapter, const WriterRule& rule,
-               const std::optional<Placement>& placement) {
+               const std::optional<RecordToPlace>& placement) {
   OpTrace trace(context, adapter, rule.name);
   if (context->Eeprom.HwSuppEeprom <= 0 || !placement) {
     return kWriterRefused;
@@ -100,12 +100,12 @@ uint32_t Write(IoRequest* context, Adapter* adapter, const WriterRule& rule,
   return Place(context, adapter, rule, *placement);
 }
 
-std::optional<Placement> Counted(const std::optional<EncodedRecord>& record, uint32_t address,
-                                 uint8_t length, bool alwaysAppend) {
+std::optional<RecordToPlace> Counted(const std::optional<EncodedRecord>& record, uint32_t address,
+                                     uint8_t length, bool alwaysAppend) {
   if (!record) {
     return std::nullopt;
   }
-  return Placement{*record, address, length, alwaysAppend, false};
+  return RecordToPlace{*record, address, length, alwaysAppend, false};
 }
 
 std::span<const uint8_t> DataOf(const uint8_t* data, uint8_t length) {
@@ -130,7 +130,7 @@ uint32_t EepromWriteUSB(IoRequest* context, Adapter* adapter, uint16_t address, 
 
 uint32_t EepromWriteGPHY(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t value) {
   return Write(context, adapter, kGphy,
-               Placement{EncodeGphyRecord(address, value), address, 2, false, false});
+               RecordToPlace{EncodeGphyRecord(address, value), address, 2, false, false});
 }
 
 uint32_t EepromWriteUPHY20(IoRequest* context, Adapter* adapter, uint8_t reg, uint8_t value) {
@@ -142,17 +142,17 @@ uint32_t EepromWriteUPHY20(IoRequest* context, Adapter* adapter, uint8_t reg, ui
   }
   const uint8_t number = reg & 0x1F;
   return Write(context, adapter, kUphy20,
-               Placement{EncodeUphy20Record(number, value), number, 1, false, family3320});
+               RecordToPlace{EncodeUphy20Record(number, value), number, 1, false, family3320});
 }
 
 uint32_t EepromWriteUPHY30(IoRequest* context, Adapter* adapter, uint8_t address, uint16_t value) {
   return Write(context, adapter, kUphy30,
-               Placement{EncodeUphy30Record(address, value), address, 2, false, false});
+               RecordToPlace{EncodeUphy30Record(address, value), address, 2, false, false});
 }
 
 uint32_t EepromWriteSWDef(IoRequest* context, Adapter* adapter, uint8_t channel, uint16_t value) {
   return Write(context, adapter, kSwDef,
-               Placement{EncodeSwDefinedRecord(channel, value), channel, 2, true, false});
+               RecordToPlace{EncodeSwDefinedRecord(channel, value), channel, 2, true, false});
 }
 
 uint32_t EepromWriteDashOcp(IoRequest* context, Adapter* adapter, uint32_t address, uint8_t length,

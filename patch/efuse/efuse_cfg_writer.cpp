@@ -5,6 +5,8 @@
 
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/record_kind.h"
+#include "patch/autoload/usb_mailbox.h"
+#include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_items.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kNodeIdRegister = 0xC000;
-constexpr uint16_t kMailboxRegister = 0xEA08;
 constexpr uint32_t kStringRecordBytes = 32;
 
 struct Writer {
@@ -322,7 +322,7 @@ uint32_t WriteNoRemoteWakeup(const Writer& w) {
 uint32_t WriteUsbId(const Writer& w, uint32_t regMapIndex, const char* text) {
   Say(w, text);
   if (w.context->UsbIdViaMailbox != 0) {
-    return Pla(w, kMailboxRegister, w.data());
+    return Pla(w, kUsbMailboxRegister, w.data());
   }
   return Usb(w, w.context->RegMap[regMapIndex],
              w.data().first(std::min<size_t>(2, w.data().size())));
@@ -380,7 +380,7 @@ uint32_t WriteSpecial(const Writer& w, ItemId id, bool& handled) {
                          "Write PRODUCT to EFuse failed! EFuse is Full.\n");
     case ItemId::GpioPatch:
       Say(w, " Write GPIO_PATCH to EFuse\n");
-      return Pla(w, kMailboxRegister, w.data());
+      return Pla(w, kUsbMailboxRegister, w.data());
     case ItemId::LanDis:
       if (lanVer != 1 && lanVer != 3) {
         return 0;

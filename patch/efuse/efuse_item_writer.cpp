@@ -8,6 +8,8 @@
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/usb_identity.h"
+#include "patch/autoload/usb_mailbox.h"
+#include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/pla_mailbox.h"
 #include "patch/efuse/efuse_access.h"
@@ -21,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kNodeIdRegister = 0xC000;
-constexpr uint16_t kMailboxRecord = 0xEA08;
 constexpr uint8_t kMailboxBytes = 8;
 
 struct IdentityItem {
@@ -167,7 +167,7 @@ uint32_t WriteIdentity(IoRequest* context, Adapter* adapter, const IdentityItem&
       return PG_FAILED;
     }
     Report(context, DBG_INFO, 0, "%s", item.writing);
-    return EfuseWritePLA(context, adapter, kMailboxRecord, kMailboxBytes,
+    return EfuseWritePLA(context, adapter, kUsbMailboxRegister, kMailboxBytes,
                          reinterpret_cast<const uint8_t*>(&mailbox), EFUSE_MAIN_AREA);
   }
   Report(context, DBG_INFO, 0, "%s", item.writing);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "patch/adapter/adapter_close.h"
 #include "patch/adapter/adapter_search.h"
 #include "patch/adapter/adapter_selection.h"
 #include "patch/adapter/close_adapter.h"
