@@ -127,14 +127,20 @@ uint32_t WaitWaveBuffer(IoRequest* context, Adapter* adapter, int which) {
   return E_PG_FLASH_PROGRAM_FAILED;
 }
 
+// The two buffers' flag registers, the first one first; false at the first failed read.
+bool ReadBothFlags(IoRequest* context, Adapter* adapter, const std::array<uint16_t, 2>& flags,
+                   uint32_t& a, uint32_t& b) {
+  return ReadRegDword(context, adapter, REG_PLA, flags[0], a) != 0 &&
+         ReadRegDword(context, adapter, REG_PLA, flags[1], b) != 0;
+}
+
 // The waveform buffer to fill first: the one free first; when both are idle the one after the
 // buffer filled last. -1 with `code` set when none became free.
 int FirstWaveBuffer(IoRequest* context, Adapter* adapter, uint32_t& code) {
   for (uint32_t read = 0; read < kFlashPollReads; ++read) {
     uint32_t a = 0;
     uint32_t b = 0;
-    if (ReadRegDword(context, adapter, REG_PLA, kWaveFlagA, a) == 0 ||
-        ReadRegDword(context, adapter, REG_PLA, kWaveFlagB, b) == 0) {
+    if (!ReadBothFlags(context, adapter, {kWaveFlagA, kWaveFlagB}, a, b)) {
       code = E_PG_FLASH_PROGRAM_FAILED;
       return -1;
     }
@@ -159,8 +165,7 @@ uint32_t WaitBothBuffers(IoRequest* context, Adapter* adapter, const BufferPair&
   for (uint32_t read = 0; read < kFlashPollReads; ++read) {
     uint32_t a = 0;
     uint32_t b = 0;
-    if (ReadRegDword(context, adapter, REG_PLA, pair.flags[0], a) == 0 ||
-        ReadRegDword(context, adapter, REG_PLA, pair.flags[1], b) == 0) {
+    if (!ReadBothFlags(context, adapter, pair.flags, a, b)) {
       return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
     }
     if (a == expected && b == expected) {
@@ -306,8 +311,7 @@ uint32_t FlashWriteRegisterHW(IoRequest* context, Adapter* adapter,
   for (uint32_t read = 0; read < kFlashPollReads; ++read) {
     uint32_t a = 0;
     uint32_t b = 0;
-    if (ReadRegDword(context, adapter, REG_PLA, pair.flags[0], a) == 0 ||
-        ReadRegDword(context, adapter, REG_PLA, pair.flags[1], b) == 0) {
+    if (!ReadBothFlags(context, adapter, pair.flags, a, b)) {
       return TransferFailed(context, E_PG_FLASH_PROGRAM_FAILED);
     }
     if (a != 0 && b != 0) {
