@@ -28,4 +28,8 @@ inline constexpr uint64_t kAppendBlock = 4096;
 // block to the start of the next block when it would span two.
 std::string AppendLead(std::string_view tail, bool tailIsWholeFile, uint64_t size, size_t lineSize);
 
+// The same when the file's last bytes cannot be read: a non-empty file is taken to end inside a
+// line, since a line end too many loses nothing.
+std::string AppendLeadAfterUnreadableTail(uint64_t size, size_t lineSize);
+
 }  // namespace platform

@@ -20,14 +20,13 @@ std::string Describe(const std::filesystem::path& path, const char* step, int er
   return path.string() + ": " + step + ": " + std::generic_category().message(err);
 }
 
-// What goes before the line (see AppendLead), from the file's last block. A tail that cannot
-// be read is taken for a cut line: a line end too many loses nothing.
+// What goes before the line (see AppendLead), from the file's last block.
 std::string Lead(int fd, off_t size, size_t lineSize) {
   char buffer[kAppendBlock];
   const off_t from = std::max<off_t>(0, size - static_cast<off_t>(kAppendBlock));
   const ssize_t got = ::pread(fd, buffer, static_cast<size_t>(size - from), from);
   if (got != size - from) {
-    return AppendLead("x", false, static_cast<uint64_t>(size), lineSize);
+    return AppendLeadAfterUnreadableTail(static_cast<uint64_t>(size), lineSize);
   }
   return AppendLead(std::string_view(buffer, static_cast<size_t>(got)), from == 0,
                     static_cast<uint64_t>(size), lineSize);

@@ -11,8 +11,7 @@ namespace {
 // keeping a reader out of the content.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
-// What goes before the line (see AppendLead), from the file's last block. A tail that cannot
-// be read is taken for a cut line: a line end too many loses nothing.
+// What goes before the line (see AppendLead), from the file's last block.
 std::string Lead(HANDLE handle, uint64_t size, size_t lineSize) {
   char buffer[kAppendBlock];
   const uint64_t from = size > kAppendBlock ? size - kAppendBlock : 0;
@@ -22,7 +21,7 @@ std::string Lead(HANDLE handle, uint64_t size, size_t lineSize) {
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(size - from);
   if (want > 0 && (!::ReadFile(handle, buffer, want, &got, &at) || got != want)) {
-    return AppendLead("x", false, size, lineSize);
+    return AppendLeadAfterUnreadableTail(size, lineSize);
   }
   return AppendLead(std::string_view(buffer, got), from == 0, size, lineSize);
 }
@@ -43,9 +42,9 @@ bool AppendLineDurably(const std::filesystem::path& file, std::string_view line,
   OVERLAPPED lockAt{};
   lockAt.OffsetHigh = kLockOffsetHigh;
   LARGE_INTEGER size{};
-  if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) ||
-      !::GetFileSizeEx(handle, &size)) {
-    error = file.string() + ": lock: " + SystemMessage(::GetLastError());
+  const bool locked = ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt);
+  if (!locked || !::GetFileSizeEx(handle, &size)) {
+    error = file.string() + (locked ? ": size: " : ": lock: ") + SystemMessage(::GetLastError());
     ::CloseHandle(handle);
     return false;
   }

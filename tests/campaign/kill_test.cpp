@@ -258,6 +258,7 @@ TEST(KillDuringTrace, LeavesWholeLines) {
   std::string before = ReadWholeFile(trace.string());
   ASSERT_EQ(LineCount(before), kAdapters);
   size_t killedMidTrace = 0;
+  size_t killedInBlanks = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     {
@@ -273,14 +274,19 @@ TEST(KillDuringTrace, LeavesWholeLines) {
     const std::string after = ReadWholeFile(trace.string());
     ASSERT_EQ(after.compare(0, before.size(), before), 0) << "an earlier line changed";
     EXPECT_EQ(TornTraceLines(after), "");
+    // The kill came once the file had grown; it may have cut the write between the blanks that
+    // move a record to the next block and the record itself, so no whole line is added then.
+    EXPECT_GT(after.size(), before.size());
     const size_t added = LineCount(after) - LineCount(before);
-    EXPECT_GE(added, 1u);
     EXPECT_LE(added, kAdapters);
     killedMidTrace += added < kAdapters ? 1 : 0;
+    killedInBlanks += added == 0 ? 1 : 0;
     before = after;
   }
-  std::printf("[kill] trace: %zu of %d runs killed between their records\n", killedMidTrace,
-              kKills);
+  std::printf(
+      "[kill] trace: %zu of %d runs killed between their records, %zu before a record's "
+      "block\n",
+      killedMidTrace, kKills, killedInBlanks);
 }
 
 }  // namespace KV_UNITY_ID
