@@ -1,7 +1,7 @@
 // The shared node-ID / serial-number pool in a database reached over ODBC (PostgreSQL for
 // many stations, SQLite for one). Every address has a state:
-//   free -> reserved (station, adapter, run id, process, time) -> written (the medium holds
-//   it, read back) -> done;
+//   free -> reserved (station, adapter, run id, process, time) -> written (the medium may
+//   hold it: its write has begun) -> done (the run read it back and succeeded);
 //   reserved -> free when the run failed before anything was written;
 //   reserved or written -> uncertain when the medium may hold it but the run did not finish
 //   (failed after the write, or its process died). An uncertain address is never handed out
