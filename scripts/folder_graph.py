@@ -3,7 +3,13 @@
 with the folders it includes and how often, then the cycles. Exit status 1 when there is a
 cycle, so that a check can run it.
 
-Usage: scripts/folder_graph.py [ROOT] [--tests]   (test files are left out unless --tests)
+With --layers SPEC (e.g. "base<device,adapter<run<."), the folders are layers from the bottom
+up, folders of one layer separated by commas: a folder may include its own layer's folders and
+those below. Each include that goes up is printed, and the exit status is 1 when there is one
+(cycles inside a layer are printed but allowed). A folder that SPEC does not name is an error.
+
+Usage: scripts/folder_graph.py [ROOT] [--tests] [--layers SPEC]
+       (test files are left out unless --tests)
 """
 import os
 import re
@@ -18,7 +24,7 @@ def folder_of(path, root):
     return rel.split(os.sep)[0] if os.sep in rel else "."
 
 
-def edges(root, with_tests):
+def edges(root, with_tests, examples=None):
     graph = defaultdict(lambda: defaultdict(int))
     for folder, _, files in os.walk(root):
         for name in files:
@@ -41,6 +47,8 @@ def edges(root, with_tests):
                     dest = parts[0] if len(parts) > 1 else "."
                     if dest != source:
                         graph[source][dest] += 1
+                        if examples is not None:
+                            examples[(source, dest)].append(f"{path} includes {target}")
     return graph
 
 
@@ -81,10 +89,37 @@ def cycles(graph):
     return found
 
 
+def layer_of(spec):
+    layers = {}
+    for rank, group in enumerate(spec.split("<")):
+        for folder in group.split(","):
+            layers[folder.strip()] = rank
+    return layers
+
+
+def upward_includes(graph, examples, layers):
+    wrong = []
+    for source in sorted(graph):
+        for dest in sorted(graph[source]):
+            if source not in layers or dest not in layers:
+                missing = source if source not in layers else dest
+                wrong.append(f"folder {missing} is in no layer")
+            elif layers[dest] > layers[source]:
+                wrong += [f"upward include: {e}" for e in examples[(source, dest)]]
+    return sorted(set(wrong))
+
+
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    argv = sys.argv[1:]
+    spec = None
+    if "--layers" in argv:
+        at = argv.index("--layers")
+        spec = argv[at + 1] if at + 1 < len(argv) else ""
+        del argv[at:at + 2]
+    args = [a for a in argv if not a.startswith("--")]
     root = args[0] if args else "patch"
-    graph = edges(root, "--tests" in sys.argv)
+    examples = defaultdict(list)
+    graph = edges(root, "--tests" in argv, examples)
     for source in sorted(graph):
         targets = ", ".join(f"{d} ({n})" for d, n in sorted(graph[source].items()))
         print(f"{source:10} -> {targets}")
@@ -93,6 +128,11 @@ def main():
         print("cycle: " + " <-> ".join(loop))
     if not loops:
         print("no cycle")
+    if spec is not None:
+        wrong = upward_includes(graph, examples, layer_of(spec))
+        for line in wrong:
+            print(line)
+        return 1 if wrong else 0
     return 1 if loops else 0
 
 

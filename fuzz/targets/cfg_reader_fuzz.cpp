@@ -7,8 +7,8 @@
 #include "fuzz/targets/fuzz_support.h"
 #include "patch/autoload/cfg_lock.h"
 #include "patch/autoload/cfg_reader.h"
-#include "patch/autoload/eeprom_items.h"
-#include "patch/run/command_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) {

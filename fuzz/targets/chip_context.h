@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "patch/adapter/chip_profile.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 namespace fuzz {
 

@@ -8,9 +8,9 @@
 #include "fuzz/targets/chip_context.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "patch/autoload/cfg_lock.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/efuse_items.h"
 #include "patch/efuse/efuse_cfg_reader.h"
-#include "patch/efuse/efuse_items.h"
-#include "patch/run/command_codes.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "fuzz/targets/fuzz_support.h"
 #include "patch/autoload/content_files.h"
 #include "patch/autoload/mac_sources.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_support.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 #include "patch/run/options.h"
 
 namespace {

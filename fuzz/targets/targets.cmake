@@ -8,14 +8,14 @@ list(FILTER KV_EMULATOR_SOURCES EXCLUDE REGEX "_test\\.cpp$|_windows\\.cpp$")
 kv_fuzz_target(options_fuzz SOURCES
   patch/run/options.cpp patch/run/option_argument_handlers.cpp patch/run/option_checks.cpp
   patch/run/option_cursor.cpp patch/run/option_handlers.cpp patch/run/option_table.cpp
-  patch/run/brand.cpp patch/run/hex.cpp patch/run/io_request.cpp patch/run/print.cpp
+  patch/base/brand.cpp patch/base/hex.cpp patch/base/io_request.cpp patch/base/print.cpp
   platform/console.cpp platform/console_posix.cpp)
 # The node-ID pool, which the UI configuration names and the CFG reader allocates from (never
 # reached by the fuzz runs: no pool is configured, but the readers link it).
 set(KV_POOL_SOURCES pool/odbc.cpp pool/pool.cpp pool/pool_run.cpp pool/connection_text.cpp
     pool/process_alive_posix.cpp)
 kv_fuzz_target(ui_config_fuzz SOURCES
-  patch/run/ui_config.cpp patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp platform/console_posix.cpp
+  patch/run/ui_config.cpp patch/base/io_request.cpp patch/base/print.cpp platform/console.cpp platform/console_posix.cpp
   platform/native_path.cpp ${KV_POOL_SOURCES})
 kv_fuzz_target(inf_file_fuzz SOURCES
   platform/inf_file.cpp platform/utf16.cpp platform/whole_file_posix.cpp)
@@ -42,10 +42,10 @@ kv_fuzz_target(fault_text_fuzz SOURCES
 kv_fuzz_target(host_lookup_fuzz SOURCES
   platform/host_profile.cpp)
 kv_fuzz_target(cfg_reader_fuzz SOURCES
-  patch/run/pool_steps.cpp platform/host_name_posix.cpp ${KV_POOL_SOURCES}
+  patch/autoload/pool_steps.cpp platform/host_name_posix.cpp ${KV_POOL_SOURCES}
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
-  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
+  patch/autoload/cfg_write_plan.cpp patch/base/config_item.cpp patch/base/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
@@ -53,12 +53,12 @@ kv_fuzz_target(cfg_reader_fuzz SOURCES
   patch/adapter/lan_cfg_check.cpp patch/adapter/register_map_table.cpp
   patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
   patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
-  patch/device/transfer_trace.cpp patch/run/io_request.cpp patch/run/print.cpp
+  patch/device/transfer_trace.cpp patch/base/io_request.cpp patch/base/print.cpp
   platform/console.cpp platform/console_posix.cpp
   # The register reads of the derivation steps go to the emulated adapters.
   ${KV_EMULATOR_SOURCES})
 kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
-  patch/efuse/efuse_cfg_reader.cpp patch/efuse/efuse_items.cpp patch/efuse/efuse_lan_clear.cpp
+  patch/efuse/efuse_cfg_reader.cpp patch/base/efuse_items.cpp patch/efuse/efuse_lan_clear.cpp
   patch/efuse/efuse_clear_para.cpp patch/efuse/efuse_presence.cpp patch/efuse/efuse_access.cpp
   patch/efuse/efuse_dword_access.cpp patch/efuse/efuse_seek.cpp patch/efuse/efuse_writers.cpp
   patch/efuse/efuse_codec.cpp patch/efuse/efuse_device_reader.cpp patch/efuse/efuse_poll.cpp
@@ -70,7 +70,7 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/autoload/record_layout.cpp patch/autoload/record_space.cpp
   patch/autoload/cfg_reader.cpp patch/autoload/cfg_derive.cpp patch/autoload/cfg_keywords.cpp
   patch/autoload/cfg_line.cpp patch/autoload/cfg_lock.cpp patch/autoload/cfg_pid_check.cpp
-  patch/autoload/cfg_write_plan.cpp patch/autoload/config_item.cpp patch/autoload/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
+  patch/autoload/cfg_write_plan.cpp patch/base/config_item.cpp patch/base/eeprom_items.cpp patch/autoload/file_rewrite.cpp platform/file_links_posix.cpp platform/file_lock_posix.cpp
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
@@ -78,22 +78,22 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/adapter/lan_cfg_check.cpp patch/adapter/register_map_table.cpp
   patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
   patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
-  patch/device/transfer_trace.cpp patch/run/io_request.cpp patch/run/print.cpp
+  patch/device/transfer_trace.cpp patch/base/io_request.cpp patch/base/print.cpp
   platform/console.cpp platform/console_posix.cpp
   ${KV_EMULATOR_SOURCES})
 kv_fuzz_target(mac_text_fuzz SOURCES
   patch/autoload/mac_sources.cpp patch/autoload/efuse_map_records.cpp
   patch/autoload/map_text.cpp patch/autoload/record_kind.cpp patch/autoload/record_layout.cpp
-  patch/autoload/text_file.cpp patch/device/op_trace.cpp patch/run/io_request.cpp
-  patch/run/print.cpp platform/console.cpp platform/console_posix.cpp)
+  patch/autoload/text_file.cpp patch/device/op_trace.cpp patch/base/io_request.cpp
+  patch/base/print.cpp platform/console.cpp platform/console_posix.cpp)
 kv_fuzz_target(map_file_fuzz SOURCES
   patch/autoload/mac_sources.cpp patch/autoload/content_files.cpp patch/autoload/eeprom_container.cpp
   patch/autoload/efuse_map_records.cpp patch/autoload/map_text.cpp patch/autoload/record_kind.cpp
   patch/autoload/record_layout.cpp patch/autoload/text_file.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
   patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
-  patch/adapter/register_map_table.cpp patch/device/op_trace.cpp patch/run/io_request.cpp
-  patch/run/print.cpp platform/console.cpp platform/console_posix.cpp)
+  patch/adapter/register_map_table.cpp patch/device/op_trace.cpp patch/base/io_request.cpp
+  patch/base/print.cpp platform/console.cpp platform/console_posix.cpp)
 kv_fuzz_target(iso_header_fuzz SOURCES
   patch/flash/flash_image_file.cpp patch/flash/flash_image.cpp patch/flash/iso_image_tool.cpp
-  patch/run/io_request.cpp patch/run/print.cpp platform/console.cpp platform/console_posix.cpp platform/process_posix.cpp)
+  patch/base/io_request.cpp patch/base/print.cpp platform/console.cpp platform/console_posix.cpp platform/process_posix.cpp)

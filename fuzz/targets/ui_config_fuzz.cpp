@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/targets/fuzz_support.h"
-#include "patch/run/io_request.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/io_request.h"
+#include "patch/base/result_codes.h"
 #include "patch/run/ui_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

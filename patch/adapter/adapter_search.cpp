@@ -8,11 +8,11 @@
 #include "kvldiag.h"
 #include "patch/adapter/chip_identify.h"
 #include "patch/adapter/nic_order.h"
+#include "patch/base/listing.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
+#include "patch/base/result_record.h"
 #include "patch/device/device_wait.h"
-#include "patch/run/listing.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
-#include "patch/run/result_record.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Code of a search that accepted more than kMaxAdapters adapters (it has no result text).
 inline constexpr uint32_t kTooManyAdapters = 30;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "patch/adapter/close_adapter.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 
 uint32_t CheckNicIndex(IoRequest* context, uint32_t count) {
   if (context->SelectedNic < count) {

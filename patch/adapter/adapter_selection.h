@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0, or E_PG_INPUT_ARGS_ERROR after reporting the bad number when SelectedNic is not below
 // `count`.

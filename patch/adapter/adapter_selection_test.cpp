@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/adapter/station_run.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

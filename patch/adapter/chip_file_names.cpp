@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "patch/run/command_codes.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/print.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/print.h"
 
 namespace {
 

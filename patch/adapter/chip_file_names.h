@@ -7,7 +7,7 @@
 #include <span>
 
 #include "patch/adapter/code_set.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The part of a chip's file names between the medium prefix and the extension.
 enum ChipStem : uint8_t {

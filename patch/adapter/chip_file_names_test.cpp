@@ -5,8 +5,8 @@
 #include <string>
 
 #include "patch/adapter/profile_test_support.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/debug_levels.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/debug_levels.h"
 
 namespace KV_UNITY_ID {
 

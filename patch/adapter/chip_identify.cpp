@@ -4,11 +4,11 @@
 #include "patch/adapter/chip_marks.h"
 #include "patch/adapter/product_model.h"
 #include "patch/adapter/tcr_decode.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/hw_check.h"
 #include "patch/device/tcr_register.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The bcdDevice and the TCR are read at most this many times, kRetryWaitMs apart.
 inline constexpr uint32_t kIdentifyAttempts = 5;

@@ -9,7 +9,7 @@
 #include "patch/adapter/chip_marks.h"
 #include "patch/adapter/product_model.h"
 #include "patch/adapter/station_run.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

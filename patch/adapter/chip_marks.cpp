@@ -1,11 +1,11 @@
 #include "patch/adapter/chip_marks.h"
 
 #include "patch/adapter/product_model.h"
+#include "patch/base/print.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_access.h"
-#include "patch/run/print.h"
 
 namespace {
 

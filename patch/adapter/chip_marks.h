@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // EfuseMarkBit of a chip whose counter bytes are both burnt out, or that keeps none.
 inline constexpr uint8_t kNoMarkBit = 16;

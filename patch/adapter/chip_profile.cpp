@@ -5,9 +5,9 @@
 #include "patch/adapter/cmd_support.h"
 #include "patch/adapter/profile_values.h"
 #include "patch/adapter/register_map_table.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "platform/console.h"
 
 namespace {

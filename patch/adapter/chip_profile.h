@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Largest register transfer of a chip, also the reset value.
 inline constexpr uint16_t kMaxRegSize = 4096;

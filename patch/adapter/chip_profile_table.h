@@ -11,7 +11,7 @@
 
 #include "patch/adapter/code_set.h"
 #include "patch/adapter/profile_values.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The family bits a profile knows.
 inline constexpr uint32_t kKnownFamilies = FAMILY_3320 | FAMILY_3330 | FAMILY_3480 | FAMILY_3360;

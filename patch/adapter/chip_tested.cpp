@@ -1,6 +1,8 @@
 #include "patch/adapter/chip_tested.h"
 
 #include "patch/autoload/record_kind.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
@@ -8,8 +10,6 @@
 #include "patch/efuse/efuse_codec.h"
 #include "patch/efuse/efuse_registers.h"
 #include "patch/efuse/efuse_seek.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Needs the chip profile of the adapter. 0, or E_PG_CHIP_NOT_TESTED when the chip has no
 // marker and its eFuse is not in the default format. Sets EngineeringSample for the

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "kvldiag.h"
-#include "patch/run/result_codes.h"
-#include "patch/run/result_record.h"
+#include "patch/base/result_codes.h"
+#include "patch/base/result_record.h"
 
 namespace {
 

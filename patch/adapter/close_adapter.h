@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Leaves diagnostic mode when it is on and closes the handle when it is open, each at most once.
 // Returns 0, E_PG_API_DISABLE_DIAG or E_PG_API_CLOSE_ERROR (the close is tried after a failed

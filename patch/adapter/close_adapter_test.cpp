@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "diaglib/sim/testing/test_station.h"
+#include "patch/base/result_codes.h"
 #include "patch/host/test_host.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -1,8 +1,8 @@
 #include "patch/adapter/cmd_support.h"
 
-#include "patch/eeprom/eeprom_table.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_table.h"
+#include "patch/base/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 struct CmdRefusal {
   const char* name;  // what the rule refuses, for tests and readers

@@ -1,9 +1,9 @@
 #include "patch/adapter/component_check.h"
 
+#include "patch/base/command_codes.h"
+#include "patch/base/not_built.h"
 #include "patch/eeprom/eeprom_type.h"
 #include "patch/flash/flash_info.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/not_built.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0, or the failure of the part the target needs: the flash for the flash target, the EEPROM
 // for the EEPROM target and for writing the EEPROM patch with /wreepfss. Needs the chip profile.

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "patch/adapter/chip_profile.h"
+#include "patch/base/not_built.h"
+#include "patch/base/result_codes.h"
 #include "patch/run/job_run.h"
-#include "patch/run/not_built.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

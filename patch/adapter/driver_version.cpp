@@ -2,7 +2,7 @@
 
 #include "kvldiag.h"
 #include "patch/adapter/driver_version_rule.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 uint32_t CheckDriverVersion(IoRequest* context, Adapter* adapter, uint32_t os) {
   uint32_t version = 0;

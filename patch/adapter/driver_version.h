@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0, E_PG_API_DRIVERVER (the library could not read the version) or E_PG_CHECK_DRIVER_INST
 // (the driver is too old for the programming mode). Sets DriverVersion and

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Windows version codes the driver rules know.
 inline constexpr uint32_t kFirstCheckedOs = 2;

@@ -6,8 +6,8 @@
 
 #include "patch/adapter/profile_test_support.h"
 #include "patch/adapter/vendor_id.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

@@ -4,8 +4,8 @@
 
 #include "patch/adapter/chip_profile.h"
 #include "patch/adapter/station_run.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

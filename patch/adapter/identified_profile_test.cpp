@@ -7,7 +7,7 @@
 #include "diaglib/sim/emulator.h"
 #include "patch/adapter/chip_profile.h"
 #include "patch/adapter/station_run.h"
-#include "patch/run/command_codes.h"
+#include "patch/base/command_codes.h"
 
 namespace KV_UNITY_ID {
 

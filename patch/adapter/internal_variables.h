@@ -2,7 +2,7 @@
 #ifndef PATCH_ADAPTER_INTERNAL_VARIABLES_H
 #define PATCH_ADAPTER_INTERNAL_VARIABLES_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 void DumpInternalVariables(const IoRequest* context);
 

@@ -1,8 +1,8 @@
 #include "patch/adapter/lan_cfg_check.h"
 
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // LAN-configuration bits.
 inline constexpr uint32_t kLanCfgLanDisable = 0x01;

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "patch/base/command_codes.h"
+#include "patch/base/result_codes.h"
 #include "patch/host/test_host.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

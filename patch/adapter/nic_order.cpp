@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 
 namespace {
 

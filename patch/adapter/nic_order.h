@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // OsVersion below this (systems older than Vista) report no usable hub and port numbers.
 inline constexpr uint32_t kFirstOsWithPorts = 4;

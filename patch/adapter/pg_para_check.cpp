@@ -3,9 +3,9 @@
 #include "patch/adapter/chip_profile.h"
 #include "patch/adapter/chip_tested.h"
 #include "patch/autoload/mac_sources.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

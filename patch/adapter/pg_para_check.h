@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // An option the chip refuses when it lacks the capability.
 struct PgParaRefusal {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "patch/adapter/chip_profile.h"
+#include "patch/base/result_codes.h"
 #include "patch/run/job_run.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

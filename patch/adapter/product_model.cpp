@@ -1,9 +1,9 @@
 #include "patch/adapter/product_model.h"
 
 #include "kvldiag.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Code of a register read that failed during identification.
 inline constexpr uint32_t kIdentifyRegisterFailed = 178;

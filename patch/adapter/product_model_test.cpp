@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

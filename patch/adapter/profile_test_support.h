@@ -11,7 +11,7 @@
 #include <string>
 
 #include "patch/adapter/chip_profile.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 #include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // One integer value of a row, or "not set". Built only from constants: a value that does
 // not fit its field stops the build.

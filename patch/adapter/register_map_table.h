@@ -9,7 +9,7 @@
 #include <span>
 
 #include "patch/adapter/chip_profile_table.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 inline constexpr size_t kRegMapEntries = 9;
 

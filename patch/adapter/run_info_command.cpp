@@ -1,11 +1,11 @@
 #include "patch/adapter/run_info_command.h"
 
 #include "patch/adapter/adapter_search.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/help.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/flash/iso_image_tool.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/help.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

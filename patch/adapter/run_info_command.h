@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Help: prints it and returns E_PG_COMMAND_OTHER (the run is over, nothing else is done).
 // Listing (/s): searches and identifies the adapters, which prints the listing; then

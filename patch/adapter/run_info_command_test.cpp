@@ -5,10 +5,10 @@
 #include <string>
 
 #include "diaglib/sim/testing/test_station.h"
-#include "patch/run/brand.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/brand.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -13,9 +13,9 @@
 
 #include "diaglib/sim/testing/test_station.h"
 #include "patch/adapter/adapter_search.h"
-#include "patch/run/brand.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/io_request.h"
+#include "patch/base/brand.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/io_request.h"
 #include "tests/support/log_text.h"
 #include "tests/support/stdout_capture.h"
 

@@ -1,6 +1,6 @@
 #include "patch/adapter/tcr_decode.h"
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 namespace KV_UNITY_ID {
 

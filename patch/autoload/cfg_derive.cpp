@@ -6,11 +6,11 @@
 #include "patch/autoload/serial_number.h"
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/autoload/version_record.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/device/register_type.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

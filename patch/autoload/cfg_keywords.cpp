@@ -11,8 +11,8 @@
 #include "patch/autoload/serial_number.h"
 #include "patch/autoload/string_descriptor.h"
 #include "patch/autoload/usb_mailbox.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 
 namespace {
 

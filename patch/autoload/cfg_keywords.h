@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "patch/autoload/cfg_reader.h"
-#include "patch/autoload/config_item.h"
+#include "patch/base/config_item.h"
 
 using CfgKeywordHandler = uint32_t (*)(IoRequest* context, Adapter* adapter, CfgReadState& state,
                                        ConfigItem& item, ItemId id, std::string_view value);

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "patch/autoload/config_item.h"
+#include "patch/base/config_item.h"
 
 // Longest line a CFG file may hold (characters before the line end).
 inline constexpr size_t kCfgLineChars = 159;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/eeprom_items.h"
 
 namespace KV_UNITY_ID {
 

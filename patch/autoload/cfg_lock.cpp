@@ -6,8 +6,8 @@
 #include <string>
 
 #include "patch/autoload/file_rewrite.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 
 namespace {
 

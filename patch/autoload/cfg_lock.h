@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // True when the run allocates from its CFG files: /w without /cfgnchg.
 bool CfgAllocates(const IoRequest& context);

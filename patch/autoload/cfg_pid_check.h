@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 struct PidRefusalRow {
   int32_t family;

@@ -10,15 +10,15 @@
 #include "patch/autoload/cfg_line.h"
 #include "patch/autoload/cfg_lock.h"
 #include "patch/autoload/cfg_write_plan.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/node_id.h"
+#include "patch/autoload/pool_steps.h"
 #include "patch/autoload/serial_number.h"
 #include "patch/autoload/text_file.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/pool_steps.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

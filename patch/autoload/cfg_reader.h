@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 struct CfgReadState;
 

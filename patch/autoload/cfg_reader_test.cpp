@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "patch/autoload/cfg_test_support.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

@@ -9,8 +9,8 @@
 
 #include "patch/adapter/profile_test_support.h"
 #include "patch/autoload/cfg_reader.h"
-#include "patch/autoload/eeprom_items.h"
-#include "patch/run/command_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
 #include "tests/support/temp_dir.h"
 
 // Chips by family, IC code and product, as identification gives them.

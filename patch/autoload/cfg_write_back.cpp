@@ -2,8 +2,8 @@
 
 #include "patch/autoload/cfg_lock.h"
 #include "patch/autoload/cfg_write_plan.h"
+#include "patch/autoload/pool_steps.h"
 #include "patch/device/nic_mac_address.h"
-#include "patch/run/pool_steps.h"
 
 uint32_t WriteBackCfgFiles(IoRequest* context, const ItemTable& cfg, const RewriteHooks* hooks) {
   const uint32_t result = RewriteCfgFiles(context, cfg, hooks);

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "patch/autoload/config_item.h"
 #include "patch/autoload/file_rewrite.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // Rewrites the files from `cfg` (the run's CFG item table) without touching the device.
 // 0, E_PG_FILE_OPEN_ERROR when a file could not be read or replaced, or E_PG_CHECK_CFG_FILE

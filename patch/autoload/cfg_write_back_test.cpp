@@ -15,7 +15,7 @@
 
 #include "patch/autoload/cfg_lock.h"
 #include "patch/autoload/cfg_test_support.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

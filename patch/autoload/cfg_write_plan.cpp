@@ -14,9 +14,9 @@
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/serial_number.h"
 #include "patch/autoload/text_file.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 
 namespace {
 

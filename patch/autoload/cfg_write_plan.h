@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "patch/autoload/config_item.h"
 #include "patch/autoload/file_rewrite.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // Whether the write-back of a /w can do its work: every line it must give a next value (the
 // line the CFG read took the node ID, or with /cfgsnchg the serial number, from) is found

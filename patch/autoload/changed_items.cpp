@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "patch/autoload/usb_identity.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 
 namespace {
 

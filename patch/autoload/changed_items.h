@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // Marks every present item of `cfg` changed or unchanged against `nic` (same length and
 // bytes: unchanged; VID, PID and BCD_DEVICE by the values they stand for) and returns the

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/usb_mailbox.h"
-#include "patch/run/command_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
 
 namespace KV_UNITY_ID {
 

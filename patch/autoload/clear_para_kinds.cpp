@@ -1,6 +1,6 @@
 #include "patch/autoload/clear_para_kinds.h"
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "patch/autoload/eeprom_container.h"
 #include "patch/autoload/map_text.h"
 #include "patch/autoload/text_file.h"
+#include "patch/base/file_handle.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
-#include "patch/run/file_handle.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // EEPROM word access: 0 or a PgResult code.
 using EepromWordReader = std::function<uint32_t(uint8_t word, uint16_t& value)>;

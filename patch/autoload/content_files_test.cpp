@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "patch/autoload/map_text.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/autoload/config_item.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/version_record.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 enum class RecordMeaning : uint8_t {
   NotRecognised = 0,

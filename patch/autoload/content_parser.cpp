@@ -6,13 +6,13 @@
 
 #include "patch/adapter/tool_version.h"
 #include "patch/autoload/content_walk.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/serial_number.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <functional>
 #include <span>
 
-#include "patch/autoload/config_item.h"
 #include "patch/autoload/content_items.h"
 #include "patch/autoload/version_record.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // The parse result for PHY values that give no link capability (no name among the codes).
 inline constexpr uint32_t kLinkCapabilityParseError = 115;

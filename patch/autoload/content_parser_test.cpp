@@ -12,7 +12,7 @@
 #include "patch/autoload/content_test_support.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/version_record.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

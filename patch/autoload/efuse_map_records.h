@@ -6,7 +6,7 @@
 #include <span>
 
 #include "patch/autoload/record_layout.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 struct MapAcceptedAddresses {
   RecordKind kind;

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // One item's defaults for the 3320, 3330 and 3360 families, as a number (a value's bytes
 // read most significant first, so LED_SEL_CFG A9 0C is 0xA90C).

@@ -9,11 +9,11 @@
 #include "patch/autoload/map_text.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/text_file.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

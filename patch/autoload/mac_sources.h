@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Six values of at most two hex digits, separated by white space or not at all
 // ("02C5A1680001" reads like "02 C5 A1 68 00 01"); what follows the sixth is not read.

@@ -9,7 +9,7 @@
 #include "patch/autoload/cfg_test_support.h"
 #include "patch/autoload/efuse_map_records.h"
 #include "patch/autoload/map_text.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

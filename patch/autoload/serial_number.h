@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "patch/autoload/config_item.h"
+#include "patch/base/config_item.h"
 
 using SerialChars = std::array<char, 6>;
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "patch/autoload/config_item.h"
+#include "patch/base/config_item.h"
 
 struct DescriptorBytes {
   std::array<uint8_t, kItemDataBytes> bytes{};

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "patch/run/file_handle.h"
+#include "patch/base/file_handle.h"
 
 bool ReadWholeFile(const char* path, std::string& contents) {
   FileHandle file = OpenFile(path, "rb");

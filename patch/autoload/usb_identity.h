@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 struct UsbIdentity {
   std::optional<uint16_t> vid;

@@ -1,12 +1,12 @@
 #include "patch/device/borrow_sff.h"
 
+#include "patch/base/print.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/power_sequences.h"
 #include "patch/device/register_steps.h"
 #include "patch/device/register_type.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Polls of the "interface free" bit (PLA 0xE84E bit 9), this far apart.
 inline constexpr uint32_t kFlashFreePolls = 1000;

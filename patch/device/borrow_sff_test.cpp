@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "patch/base/command_codes.h"
 #include "patch/device/pg_test_nic.h"
-#include "patch/run/command_codes.h"
 
 namespace KV_UNITY_ID {
 

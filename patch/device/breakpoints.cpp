@@ -3,13 +3,13 @@
 #include <array>
 #include <span>
 
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_steps.h"
 #include "patch/device/register_type.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "kvldiag.h"
 #include "patch/adapter/close_adapter.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
@@ -13,8 +15,6 @@
 #include "patch/device/register_type.h"
 #include "patch/eeprom/post_erase_reload.h"
 #include "patch/host/adapter_restart.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // SWAutoload's result when the chip does not finish the autoload.
 inline constexpr uint32_t kSwAutoloadFailed = 160;

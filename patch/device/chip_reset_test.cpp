@@ -8,10 +8,10 @@
 
 #include <optional>
 
+#include "patch/base/command_codes.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/pg_mode.h"
 #include "patch/device/pg_test_nic.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"

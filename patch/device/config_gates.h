@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Each returns the status of its last transfer (0 on failure; DeviceLost may then be set).
 uint32_t PLAConfigEnable(IoRequest* context, Adapter* adapter);

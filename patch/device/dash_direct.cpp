@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kvldiag.h"
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Reads `length` bytes of register `index` into `destination`; the library's status.
 uint32_t DashDirectRead(Adapter* adapter, uint16_t index, uint8_t* destination, uint16_t length);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // A read is tried this many times at most (types that retry), with no delay between tries.
 inline constexpr uint32_t kDirectReadAttempts = 5;

@@ -4,9 +4,9 @@
 
 #include <numeric>
 
+#include "patch/base/debug_levels.h"
 #include "patch/device/emulated_nic.h"
 #include "patch/device/register_type.h"
-#include "patch/run/debug_levels.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

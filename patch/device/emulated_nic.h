@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "diaglib/sim/testing/test_station.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/io_request.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/io_request.h"
 #include "tests/support/log_text.h"
 
 class EmulatedNic {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "kvldiag.h"
+#include "patch/base/print.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 inline constexpr uint32_t GPHY_READ_FAIL = 176;
 inline constexpr uint32_t GPHY_WRITE_FAIL = 177;

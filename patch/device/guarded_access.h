@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 uint32_t ReadRegs(IoRequest* context, Adapter* adapter, uint8_t type, uint16_t address,
                   uint8_t* buffer, uint16_t length);

@@ -1,8 +1,8 @@
 #include "patch/device/hw_check.h"
 
+#include "patch/base/print.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/tcr_register.h"
-#include "patch/run/print.h"
 
 namespace {
 

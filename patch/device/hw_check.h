@@ -3,7 +3,7 @@
 #ifndef PATCH_DEVICE_HW_CHECK_H
 #define PATCH_DEVICE_HW_CHECK_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // bcdDevice values of the 3480 family, whose TCR is read with a raw request.
 inline constexpr uint32_t kDashBcdDeviceA = 0x0100;

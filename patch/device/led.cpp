@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "patch/base/print.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "patch/device/nic_mac_address.h"
 
+#include "patch/base/command_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
-#include "patch/run/command_codes.h"
 
 namespace {
 

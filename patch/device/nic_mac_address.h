@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The node ID is the one this run programmed (the eFuse table's when the target is the eFuse,
 // the EEPROM table's otherwise) when the flow wrote one or the command is CMD_NODE_ID, else

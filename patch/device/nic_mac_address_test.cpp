@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "patch/base/command_codes.h"
 #include "patch/device/emulated_nic.h"
-#include "patch/run/command_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "patch/base/io_request.h"
 #include "patch/device/register_type.h"
-#include "patch/run/io_request.h"
 
 using NodeId = std::array<uint8_t, 6>;
 

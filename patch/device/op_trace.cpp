@@ -1,6 +1,6 @@
 #include "patch/device/op_trace.h"
 
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 
 OpTrace::OpTrace(const IoRequest* context, const Adapter* adapter, const char* name)
     : context_(context), adapter_(adapter), name_(name) {

@@ -3,7 +3,7 @@
 #ifndef PATCH_DEVICE_OP_TRACE_H
 #define PATCH_DEVICE_OP_TRACE_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 class OpTrace {
  public:

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "patch/base/print.h"
 #include "patch/device/breakpoints.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/patch_tables.h"
 #include "patch/device/register_type.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Clears the breakpoints; then, unless /npacode was given, loads the USB and the PLA patch and
 // sets the breakpoints. Nothing on the 3480. New code is never loaded under breakpoints that

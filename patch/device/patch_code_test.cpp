@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "patch/base/command_codes.h"
 #include "patch/device/breakpoints.h"
 #include "patch/device/patch_tables.h"
 #include "patch/device/pg_test_nic.h"
 #include "patch/device/register_type.h"
-#include "patch/run/command_codes.h"
 
 namespace KV_UNITY_ID {
 

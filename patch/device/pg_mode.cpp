@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "kvldiag.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 #include "patch/device/breakpoints.h"
 #include "patch/device/chip_reset.h"
 #include "patch/device/device_wait.h"
@@ -14,8 +16,6 @@
 #include "patch/device/power_sequences.h"
 #include "patch/device/register_steps.h"
 #include "patch/device/register_type.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
 
 namespace {
 

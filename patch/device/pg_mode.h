@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The link is watched this many times at most, this far apart, for the powered-down PHY to
 // drop it.

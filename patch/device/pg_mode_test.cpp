@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/command_codes.h"
 #include "patch/device/patch_code.h"
 #include "patch/device/pg_test_nic.h"
-#include "patch/run/command_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

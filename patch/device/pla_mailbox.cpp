@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 
 uint32_t FillPlaAccessUsbMailBox(const IoRequest* context, const Adapter* adapter,
                                  PlaMailbox* mailbox, uint16_t address, const uint8_t* data,

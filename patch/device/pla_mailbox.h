@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 struct PlaMailbox {
   std::array<uint8_t, 4> Data;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "patch/run/debug_levels.h"
+#include "patch/base/debug_levels.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -2,11 +2,11 @@
 
 #include <span>
 
+#include "patch/base/print.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/gphy_access.h"
 #include "patch/device/register_steps.h"
 #include "patch/device/register_type.h"
-#include "patch/run/print.h"
 
 namespace {
 

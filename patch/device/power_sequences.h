@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The settling time after ALDPS is switched off.
 inline constexpr uint32_t kAldpsSettleMs = 10;

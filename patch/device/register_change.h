@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 struct RegisterChange {
   const char* name;  // the operation, for its traces

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "patch/adapter/code_set.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 enum class StepOp : uint8_t {
   kSet = 0,    // write `value`

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 inline constexpr uint16_t kTcrRegister = 0xE612;      // PLA
 inline constexpr uint16_t kDashTcrRegister = 0x0040;  // USB, a raw request on the 3480 family

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 
 namespace {
 

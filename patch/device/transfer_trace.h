@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 struct TransferReport {
   const char* operation;  // "DirectRead" or "DirectWrite"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "patch/base/io_request.h"
 #include "patch/eeprom/eeprom_seek.h"
-#include "patch/run/io_request.h"
 
 // The byte at `offset` (word offset / 2, high byte for an odd offset).
 uint32_t EepromRead(IoRequest* context, Adapter* adapter, uint16_t offset, uint8_t& value);

@@ -4,8 +4,11 @@
 #include <array>
 
 #include "patch/autoload/eeprom_container.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/nic_mac_address.h"
 #include "patch/device/op_trace.h"
@@ -17,10 +20,7 @@
 #include "patch/eeprom/eeprom_record_writer.h"
 #include "patch/eeprom/eeprom_seek.h"
 #include "patch/eeprom/pg_eeprom.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_patch_table.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // For each valid and changed item of EfuseCfgTable only LED_SEL_CFG acts: an EEPROM PLA
 // record of the LED register with the item's length is overwritten in place with the eFuse's

@@ -8,12 +8,15 @@
 #include "patch/adapter/register_map_table.h"
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/changed_items.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/record_space.h"
 #include "patch/autoload/serial_number.h"
 #include "patch/autoload/usb_mailbox.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_item_records.h"
@@ -21,9 +24,6 @@
 #include "patch/eeprom/eeprom_record_writer.h"
 #include "patch/eeprom/eeprom_registers.h"
 #include "patch/eeprom/eeprom_seek.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // The identification code, then every present item of EepromCfgTable in table order: the
 // node ID into the container (checked: no group address, read back equal), the serial number

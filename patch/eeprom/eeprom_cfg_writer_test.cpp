@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "patch/autoload/content_parser.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/string_descriptor.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_config.h"
 #include "patch/eeprom/eeprom_dump.h"
 #include "patch/eeprom/eeprom_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -5,10 +5,10 @@
 #include "patch/autoload/clear_para_kinds.h"
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_markers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

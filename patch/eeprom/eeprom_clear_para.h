@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Walks the content dumped into EepromShadow (DumpEeprom with toShadow) and voids the records
 // of the kinds in `mask` & ClrParaMask whose address is ClrParaValue (any address with

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "patch/autoload/content_files.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/mac_sources.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/not_built.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/nic_mac_address.h"
 #include "patch/eeprom/eeprom_access.h"
@@ -19,10 +23,6 @@
 #include "patch/eeprom/eeprom_record_writer.h"
 #include "patch/eeprom/eeprom_stage.h"
 #include "patch/eeprom/eeprom_write_loop.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/not_built.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Runs the run's command. `endBefore` is the end of content before it; /w, which erases
 // first, sets it to where the content now starts. 0 or the command's PgResult code.

@@ -2,8 +2,10 @@
 
 #include <span>
 
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_space.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
@@ -12,8 +14,6 @@
 #include "patch/eeprom/eeprom_patch.h"
 #include "patch/eeprom/eeprom_patch_table.h"
 #include "patch/eeprom/eeprom_stage.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

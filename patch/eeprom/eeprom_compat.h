@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Appends the sequence at `endBefore` (the end of content before the command) unless the
 // content (EepromImage, parsed) holds it already, then writes the node ID read from the live

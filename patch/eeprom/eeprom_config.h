@@ -5,7 +5,7 @@
 #ifndef PATCH_EEPROM_EEPROM_CONFIG_H
 #define PATCH_EEPROM_EEPROM_CONFIG_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 void EepromConfigEnable(IoRequest* context, Adapter* adapter);
 void EepromConfigDisable(IoRequest* context, Adapter* adapter);

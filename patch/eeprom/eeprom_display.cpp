@@ -6,13 +6,13 @@
 
 #include "patch/autoload/cfg_reader.h"
 #include "patch/autoload/changed_items.h"
-#include "patch/autoload/config_item.h"
 #include "patch/autoload/eeprom_container.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/serial_number.h"
+#include "patch/base/config_item.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_registers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // The VID, PID or bcdDevice value an item of EepromNicTable holds: data bytes 0-1 low byte
 // first, but bytes 2-3 for the PID of a mailbox record (UsbIdViaMailbox), where the PID lies in

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/config_item.h"
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/config_item.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_commands.h"
 #include "patch/eeprom/eeprom_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

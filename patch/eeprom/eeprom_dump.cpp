@@ -4,10 +4,10 @@
 
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Bytes not read stay 0xFF; `toShadow` also fills EepromShadow; `print` shows the image 16
 // bytes to a line. 0 or the first read failure (E_PG_EEPROM_READ_FAIL).

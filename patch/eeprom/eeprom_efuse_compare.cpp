@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/serial_number.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/pg_eeprom.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_nic_items.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Reads both media (each opens and closes its own configuration access) and compares them.
 // 0, E_PG_EEPROM_COMPARE_FAIL, or the read failure of either medium.

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_clear_para.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_nic_items.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

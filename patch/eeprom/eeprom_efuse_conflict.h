@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Parses the eFuse (never repairing it) into EfuseNicTable, then voids the eFuse records that
 // conflict with the EEPROM's configuration (EepromCfgTable). Expects PLA configuration access

@@ -5,10 +5,10 @@
 #include <ostream>
 #include <vector>
 
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/eeprom/eeprom_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

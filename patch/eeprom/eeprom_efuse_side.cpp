@@ -1,18 +1,18 @@
 #include "patch/eeprom/eeprom_efuse_side.h"
 
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/version_record.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_efuse_conflict.h"
 #include "patch/efuse/efuse_housekeeping.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

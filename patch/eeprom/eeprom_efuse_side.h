@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Preamble: takes the end of the eFuse main area (EfuseLastEndByte), parses the eFuse content
 // without repairs and, on chips of LAN-configuration version 2, refuses LAN settings there

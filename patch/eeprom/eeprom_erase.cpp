@@ -1,11 +1,11 @@
 #include "patch/eeprom/eeprom_erase.h"
 
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_registers.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 #include "platform/terminal.h"
 
 namespace {

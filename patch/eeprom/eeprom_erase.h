@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // With /eraseall every byte; otherwise bytes 0 .. EepromLimit, so the error status byte and
 // the write counter stay, and (unless the command is /w) the ERASED flag is raised. Stops at

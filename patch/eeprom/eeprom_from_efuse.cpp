@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/efuse_items.h"
 #include "patch/device/op_trace.h"
-#include "patch/efuse/efuse_items.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Fills EepromCfgTable from EfuseNicTable (parsed before): every item the eFuse holds goes to
 // the EEPROM item of the same keyword. The node ID is the EEPROM's own with /manchg, else the

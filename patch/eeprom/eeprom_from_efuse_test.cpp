@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/eeprom_items.h"
 #include "patch/device/config_gates.h"
 #include "patch/eeprom/eeprom_test_nic.h"
 #include "patch/eeprom/pg_eeprom.h"

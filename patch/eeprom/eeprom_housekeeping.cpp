@@ -4,14 +4,14 @@
 #include "patch/autoload/eeprom_container.h"
 #include "patch/autoload/record_space.h"
 #include "patch/autoload/version_record.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_markers.h"
 #include "patch/eeprom/eeprom_registers.h"
 #include "patch/eeprom/eeprom_seek.h"
 #include "patch/eeprom/eeprom_stage.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

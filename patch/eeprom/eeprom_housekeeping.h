@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Every byte from `endOfContent` up to the limit byte must read 0xFF. A stray byte fails with
 // E_PG_EEPROM_CONTENT_ERROR, or with /rec is set to 0xFF (RECOVERY raised); content ending

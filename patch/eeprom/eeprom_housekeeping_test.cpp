@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_config.h"
 #include "patch/eeprom/eeprom_registers.h"
 #include "patch/eeprom/eeprom_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

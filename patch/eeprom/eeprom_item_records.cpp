@@ -6,8 +6,8 @@
 
 #include "patch/adapter/register_map_table.h"
 #include "patch/autoload/usb_mailbox.h"
+#include "patch/base/print.h"
 #include "patch/eeprom/eeprom_record_writer.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 enum class ItemRecordForm : uint8_t {
   kNone,            // writes nothing of its own (range limits, flags that feed other items)

@@ -3,13 +3,13 @@
 #include <array>
 
 #include "patch/autoload/record_kind.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_dump.h"
 #include "patch/eeprom/eeprom_markers.h"
 #include "patch/eeprom/eeprom_seek.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

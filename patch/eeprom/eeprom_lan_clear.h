@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Each removes the last record of its kind (LAN disable, link OK, LAN wake) and returns 0 when
 // there is none; E_PG_EFUSE_LAN_CFG_ERROR on a chip without that LAN-configuration version,

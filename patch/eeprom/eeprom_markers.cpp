@@ -4,10 +4,10 @@
 #include <span>
 
 #include "patch/autoload/record_kind.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_stage.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Sets the byte at `offset` to 0xFF (End of autoload) or 0x00 (invalid command, a filler),
 // keeping the other byte of its word. 0 or the word access result.

@@ -4,6 +4,9 @@
 
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/record_space.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_lan_clear.h"
@@ -11,9 +14,6 @@
 #include "patch/eeprom/eeprom_record_writer.h"
 #include "patch/eeprom/eeprom_seek.h"
 #include "patch/eeprom/eeprom_stage.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

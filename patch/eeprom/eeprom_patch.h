@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Whether the content read into EepromImage holds a record sequence, found by its first
 // record: kSame when every byte of it is there, kNoRoom when its first record sits too close

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Result of a writer that refused without writing.
 inline constexpr uint32_t kWriterRefused = 255;

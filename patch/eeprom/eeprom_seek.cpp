@@ -1,8 +1,8 @@
 #include "patch/eeprom/eeprom_seek.h"
 
 #include "patch/autoload/content_seek.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 
 uint16_t EepromSeekGphyUphyAndEndOfOtp(IoRequest* context, Adapter* adapter, RecordKind kind,
                                        uint32_t address, const uint8_t* data, uint8_t length,

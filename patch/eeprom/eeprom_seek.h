@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "patch/autoload/record_kind.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Reads the EEPROM byte at `offset`: 0 or a PgResult code.
 using EepromByteReader = std::function<uint32_t(uint16_t offset, uint8_t& value)>;

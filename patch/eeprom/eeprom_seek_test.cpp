@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "patch/autoload/content_test_support.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_access.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Writes `bytes` from byte `position` on. 0 or the first failing word access's result.
 // Bytes beyond EepromSize are refused (E_PG_EEPROM_FULL) without writing.

@@ -10,7 +10,7 @@
 
 #include "patch/adapter/chip_profile.h"
 #include "patch/adapter/station_run.h"
-#include "patch/run/command_codes.h"
+#include "patch/base/command_codes.h"
 
 class EepromNic {
  public:

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // A size given with /eepsize must lie in this range: the word index reaches 512 bytes.
 inline constexpr uint32_t kEepromMinGivenSize = 16;

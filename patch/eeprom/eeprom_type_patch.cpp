@@ -1,15 +1,15 @@
 #include "patch/eeprom/eeprom_type_patch.h"
 
 #include "patch/autoload/record_kind.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_table.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/eeprom/eeprom_efuse_side.h"
-#include "patch/eeprom/eeprom_table.h"
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

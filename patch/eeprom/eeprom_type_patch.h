@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0, 255 for a type without a strap, or the eFuse or register step's code. A /w leaves the
 // eFuse record to the eFuse patch after the write (EepromTypeStrapPending).

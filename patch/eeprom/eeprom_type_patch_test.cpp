@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/eeprom/eeprom_table.h"
+#include "patch/base/eeprom_table.h"
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/efuse/efuse_read_sweep.h"
 

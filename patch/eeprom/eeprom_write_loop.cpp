@@ -1,6 +1,8 @@
 #include "patch/eeprom/eeprom_write_loop.h"
 
 #include "patch/autoload/content_parser.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_cfg_writer.h"
 #include "patch/eeprom/eeprom_display.h"
 #include "patch/eeprom/eeprom_dump.h"
@@ -8,8 +10,6 @@
 #include "patch/eeprom/eeprom_markers.h"
 #include "patch/eeprom/eeprom_patch.h"
 #include "patch/eeprom/pg_eeprom.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Needs EepromCfgTable read and the patches selected. Sets `endBefore` to where the content
 // starts after the erase, so the housekeeping counts the rewrite and adds the version record.

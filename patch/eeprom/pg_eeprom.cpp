@@ -3,7 +3,10 @@
 #include "patch/autoload/cfg_reader.h"
 #include "patch/autoload/cfg_write_back.h"
 #include "patch/autoload/content_parser.h"
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/led.h"
@@ -29,9 +32,6 @@
 #include "patch/eeprom/eeprom_type_patch.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

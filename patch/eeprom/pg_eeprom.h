@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0 or the command's PgResult code. Needs the chip profile and the presence check.
 uint32_t ProgramEeprom(IoRequest* context, Adapter* adapter);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "patch/autoload/config_item.h"
+#include "patch/base/config_item.h"
+#include "patch/base/efuse_items.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_nic_items.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #ifndef PATCH_EEPROM_POST_ERASE_RELOAD_H
 #define PATCH_EEPROM_POST_ERASE_RELOAD_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Returns nothing; a failed register access only marks DeviceLost.
 void Update_MAC_NODEID_EFUSE(IoRequest* context, Adapter* adapter);

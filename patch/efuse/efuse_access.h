@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Highest byte address of the byte chips' array: their word address has 7 bits.
 inline constexpr uint16_t kEfuseByteChipLast = 0xFF;

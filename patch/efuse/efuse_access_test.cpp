@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -5,10 +5,10 @@
 #include "patch/adapter/lan_cfg_check.h"
 #include "patch/autoload/cfg_derive.h"
 #include "patch/autoload/usb_mailbox.h"
-#include "patch/efuse/efuse_items.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_lan_clear.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

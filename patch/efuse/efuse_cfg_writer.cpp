@@ -6,17 +6,17 @@
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/usb_mailbox.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

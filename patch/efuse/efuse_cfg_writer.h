@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // 0 or the first failure's code; records of earlier items stay in the eFuse.
 uint32_t WriteCfgToEfuse(IoRequest* context, Adapter* adapter);

@@ -5,13 +5,13 @@
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

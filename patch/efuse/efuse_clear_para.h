@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "patch/autoload/clear_para_kinds.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Voids the records of the kinds in `mask` whose address equals `value` (every address of
 // those kinds when `anyAddress` is set). 0 or the failing step's code; records voided

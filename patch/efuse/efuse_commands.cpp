@@ -5,6 +5,10 @@
 #include "patch/efuse/efuse_dump.h"
 
 #include "patch/autoload/content_files.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/not_built.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/nic_mac_address.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
@@ -12,10 +16,6 @@
 #include "patch/efuse/efuse_flow.h"
 #include "patch/efuse/efuse_item_writer.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/not_built.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The /w sequence (configuration and patches).
 uint32_t RunEfuseWrite(IoRequest* context, Adapter* adapter);

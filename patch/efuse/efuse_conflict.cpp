@@ -1,9 +1,9 @@
 #include "patch/efuse/efuse_conflict.h"
 
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_clear_para.h"
-#include "patch/efuse/efuse_items.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0 or E_PG_EFUSE_CLEAR_PARA.
 uint32_t ClearEfuseConflict(IoRequest* context, Adapter* adapter);

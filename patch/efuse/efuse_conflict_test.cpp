@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "patch/efuse/efuse_items.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

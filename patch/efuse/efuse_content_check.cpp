@@ -1,12 +1,12 @@
 // Nothing may lie behind the end of the written data: a stray byte there would be taken for
 // the start of the next record. With /rec stray bytes are burnt out.
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_flow.h"
 #include "patch/efuse/efuse_record_write.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #ifndef PATCH_EFUSE_EFUSE_DEVICE_READER_H
 #define PATCH_EFUSE_EFUSE_DEVICE_READER_H
 
+#include "patch/base/io_request.h"
 #include "patch/efuse/efuse_seek.h"
-#include "patch/run/io_request.h"
 
 EfuseByteReader EfuseDeviceReader(IoRequest* context, Adapter* adapter);
 

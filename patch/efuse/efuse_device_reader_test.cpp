@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -7,10 +7,10 @@
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_cfg_reader.h"
-#include "patch/efuse/efuse_items.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Every present item of EfuseNicTable, then the version line. 0, or
 // E_PG_EFUSE_CONTENT_ERROR for a group node ID or a malformed serial number.

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "patch/autoload/content_walk.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dword_access.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0 or the first read failure's code (the bytes not read stay 0xFF).
 uint32_t DumpEFuse(IoRequest* context, Adapter* adapter, bool print, bool shadow);

@@ -2,14 +2,14 @@
 
 #include <array>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_poll.h"
 #include "patch/efuse/efuse_program_enable.h"
 #include "patch/efuse/efuse_registers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Highest DWORD address: the index has 9 bits (block 0 and block 1).
 inline constexpr uint16_t kEfuseDwordLast = 0x7FC;

@@ -6,6 +6,10 @@
 #include "patch/autoload/changed_items.h"
 #include "patch/autoload/mac_sources.h"
 #include "patch/autoload/version_record.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/led.h"
@@ -24,7 +28,6 @@
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_from_eeprom.h"
 #include "patch/efuse/efuse_housekeeping.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_lan_clear.h"
 #include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_patch_table.h"
@@ -32,9 +35,6 @@
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

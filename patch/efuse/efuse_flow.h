@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 uint32_t ProgramEfuse(IoRequest* context, Adapter* adapter);
 

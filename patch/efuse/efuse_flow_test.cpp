@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_housekeeping.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

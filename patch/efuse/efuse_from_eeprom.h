@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/autoload/config_item.h"
-#include "patch/run/io_request.h"
+#include "patch/base/config_item.h"
+#include "patch/base/io_request.h"
 
 // How much of an EEPROM item goes into the eFuse's configuration table.
 enum class CopiedBytes : uint8_t { kNone, kAll, kTwo, kFour, kFirst };

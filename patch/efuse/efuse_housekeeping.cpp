@@ -1,8 +1,8 @@
 #include "patch/efuse/efuse_housekeeping.h"
 
+#include "patch/base/print.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
-#include "patch/run/print.h"
 
 namespace {
 

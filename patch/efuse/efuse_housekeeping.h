@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 uint16_t EfuseStatusBytePosition(const IoRequest* context);
 // `which` 0: the first write-count byte, 1: the second.

@@ -9,17 +9,17 @@
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/usb_identity.h"
 #include "patch/autoload/usb_mailbox.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/device/op_trace.h"
 #include "patch/device/pla_mailbox.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_device_reader.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_seek.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

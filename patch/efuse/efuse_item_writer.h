@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 enum class EfuseOtpItem : uint8_t { kNodeId, kVid, kPid, kBcdDevice };
 

@@ -2,12 +2,12 @@
 
 #include "patch/adapter/lan_cfg_check.h"
 #include "patch/autoload/record_kind.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_clear_para.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_presence.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

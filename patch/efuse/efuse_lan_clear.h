@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0, E_PG_EFUSE_LAN_CFG_ERROR (the chip has no such record) or E_PG_EFUSE_CLEAR_PARA.
 uint32_t EfuseClearLanDisable(IoRequest* context, Adapter* adapter);

@@ -2,15 +2,15 @@
 
 #include "patch/autoload/content_parser.h"
 #include "patch/autoload/record_kind.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dump.h"
 #include "patch/efuse/efuse_dword_access.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Zeroes both eFuse item tables and writes their keywords.
 void InitEfuseItemTables(IoRequest* context);

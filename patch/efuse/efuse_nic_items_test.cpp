@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/efuse_items.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_cfg_reader.h"
 #include "patch/efuse/efuse_display.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_lan_clear.h"
 #include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/temp_dir.h"
 
 namespace KV_UNITY_ID {

@@ -2,8 +2,12 @@
 // chips need in their internal area.
 #include <array>
 
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/usb_identity.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_change.h"
@@ -11,7 +15,6 @@
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_flow.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_lan_clear.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
@@ -20,9 +23,6 @@
 #include "patch/efuse/efuse_self_power_clear.h"
 #include "patch/efuse/efuse_usb_if_clear.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "patch/autoload/config_item.h"
+#include "patch/base/config_item.h"
+#include "patch/base/efuse_items.h"
 #include "patch/efuse/efuse_flow.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_profiled_nic.h"
 

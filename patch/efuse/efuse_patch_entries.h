@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "patch/base/efuse_table.h"
 #include "patch/efuse/efuse_patch_sequences.h"
-#include "patch/efuse/efuse_table.h"
 
 enum class PatchWrite : uint8_t {
   kNever,   // index never enabled

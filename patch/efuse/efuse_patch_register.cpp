@@ -5,17 +5,17 @@
 #include <optional>
 #include <span>
 
-#include "patch/autoload/config_item.h"
-#include "patch/autoload/eeprom_items.h"
+#include "patch/base/config_item.h"
+#include "patch/base/eeprom_items.h"
 
+#include "patch/base/command_codes.h"
+#include "patch/base/efuse_items.h"
+#include "patch/base/print.h"
 #include "patch/device/gphy_access.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_change.h"
 #include "patch/device/register_type.h"
-#include "patch/efuse/efuse_items.h"
 #include "patch/efuse/efuse_patch_table.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/config_item.h"
-#include "patch/efuse/efuse_items.h"
+#include "patch/base/config_item.h"
+#include "patch/base/efuse_items.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_profiled_nic.h"
 

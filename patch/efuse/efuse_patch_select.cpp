@@ -4,13 +4,13 @@
 #include <span>
 
 #include "patch/autoload/record_layout.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_patch_entries.h"
 #include "patch/efuse/efuse_patch_table.h"
 #include "patch/efuse/efuse_presence.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_patch_entries.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

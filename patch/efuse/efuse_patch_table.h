@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Entries of the U2 patches the built-in job adds.
 inline constexpr uint32_t kPatchU2SuspendPhy = 49;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "patch/autoload/record_layout.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_patch_entries.h"
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/efuse/efuse_record_write.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

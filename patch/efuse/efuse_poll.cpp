@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "patch/base/print.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_registers.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "patch/autoload/record_kind.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // In the main area. 0 with `present` set, or the failed read's code.
 [[nodiscard]] uint32_t EfuseRecordPresent(IoRequest* context, Adapter* adapter, RecordKind kind,

@@ -3,7 +3,7 @@
 #ifndef PATCH_EFUSE_EFUSE_PROGRAM_ENABLE_H
 #define PATCH_EFUSE_EFUSE_PROGRAM_ENABLE_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 void EnableEFuseWrite(IoRequest* context, Adapter* adapter);
 void DisableEFuseWrite(IoRequest* context, Adapter* adapter);

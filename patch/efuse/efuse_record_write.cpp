@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "patch/autoload/record_space.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_seek.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

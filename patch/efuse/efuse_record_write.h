@@ -8,8 +8,8 @@
 
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/base/io_request.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/io_request.h"
 
 // A writer's own four failure messages.
 struct EfuseWriterTexts {

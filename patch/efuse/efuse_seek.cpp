@@ -1,9 +1,9 @@
 #include "patch/efuse/efuse_seek.h"
 
 #include "patch/autoload/content_seek.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_device_reader.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

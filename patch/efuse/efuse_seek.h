@@ -10,7 +10,7 @@
 
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_kind.h"
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Reads the eFuse byte at `position`: 0 or a PgResult code. The device form is EFuseRead.
 using EfuseByteReader = std::function<uint32_t(uint16_t position, uint8_t& value)>;

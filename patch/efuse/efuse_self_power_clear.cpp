@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "patch/autoload/record_layout.h"
+#include "patch/base/print.h"
 #include "patch/efuse/efuse_dump.h"
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_presence.h"
 #include "patch/efuse/efuse_writers.h"
-#include "patch/run/print.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The self-power-enable sequence (the CFG asked for self power off). 0 or a PgResult code.
 uint32_t EfuseClearSelfPowerEnable(IoRequest* context, Adapter* adapter);

@@ -4,14 +4,14 @@
 #include <span>
 
 #include "patch/autoload/record_kind.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_access.h"
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_presence.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

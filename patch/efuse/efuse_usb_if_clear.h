@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0 or a PgResult code: E_PG_EFUSE_CLEAR_PARA for a failed clear, the burn's code for a
 // failed sequence byte. Records voided before a failure stay void.

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "patch/autoload/record_layout.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Which area a writer appends to: the main autoload area, or the internal (MCU) area where
 // the chip has one.

@@ -4,7 +4,7 @@
 #ifndef PATCH_FLASH_FLASH_BYTE_PROGRAM_H
 #define PATCH_FLASH_FLASH_BYTE_PROGRAM_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // True when the identified part programs single bytes only.
 bool FlashProgramsSingleBytes(const FlashTable& flash);

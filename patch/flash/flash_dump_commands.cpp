@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_memory.h"
 #include "patch/flash/flash_progress.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 #include "platform/console.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // A number equal to the count is accepted (the address wraps on the part).
 uint32_t SPIFlashDumpSector(IoRequest* context, Adapter* adapter, uint32_t sector, bool show);

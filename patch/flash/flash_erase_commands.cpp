@@ -1,13 +1,13 @@
 #include "patch/flash/flash_erase_commands.h"
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_image_commands.h"
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_memory.h"
 #include "patch/flash/flash_progress.h"
 #include "patch/flash/flash_unit_io.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

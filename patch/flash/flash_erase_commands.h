@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 uint32_t SPIFlashErase(IoRequest* context, Adapter* adapter);
 // A number at or beyond the flash's count is refused: it would wrap around to the start.

@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_image_file.h"
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_memory.h"
 #include "patch/flash/flash_progress.h"
 #include "patch/flash/flash_trace.h"
 #include "patch/flash/flash_unit_io.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

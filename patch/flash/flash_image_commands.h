@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Verification failures a whole command survives (each starts a retry pass).
 inline constexpr uint8_t kFlashRetryPasses = 3;

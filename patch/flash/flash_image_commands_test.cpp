@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 

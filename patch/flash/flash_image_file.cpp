@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/flash/iso_image_tool.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "patch/base/io_request.h"
 #include "patch/flash/flash_image.h"
-#include "patch/run/io_request.h"
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }

@@ -1,8 +1,8 @@
 #include "patch/flash/flash_info.h"
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_interface.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

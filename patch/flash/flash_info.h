@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "patch/base/io_request.h"
 #include "patch/flash/flash_device_table.h"
-#include "patch/run/io_request.h"
 
 // What an identification answer means, before anything is printed or stored.
 struct FlashIdentity {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/flash/flash_registers.h"
@@ -11,8 +13,6 @@
 #include "patch/flash/spi_master.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/flash/spi_signals.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

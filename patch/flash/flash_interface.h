@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Every wait of this layer is bounded by this many register reads; none sleeps.
 inline constexpr uint32_t kFlashPollReads = 1000000;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/result_codes.h"
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/flash/flash_registers.h"
 #include "patch/flash/flash_test_nic.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

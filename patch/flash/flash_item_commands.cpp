@@ -8,9 +8,9 @@
 #include <string>
 
 #include "patch/autoload/node_id.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/dash_direct.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

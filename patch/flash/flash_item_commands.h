@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Results of the item commands.
 inline constexpr uint32_t kNodeIdWriteFailed = 44;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/result_codes.h"
 #include "patch/run/job_run.h"
-#include "patch/run/result_codes.h"
 
 namespace KV_UNITY_ID {
 

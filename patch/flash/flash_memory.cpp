@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_byte_program.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
@@ -9,8 +11,6 @@
 #include "patch/flash/flash_trace.h"
 #include "patch/flash/spi_master.h"
 #include "patch/flash/spi_opcodes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

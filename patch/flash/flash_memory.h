@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // A sector or block write is tried this many times (the first try and three erase-and-retry
 // passes).

@@ -3,12 +3,12 @@
 #include <array>
 #include <span>
 
+#include "patch/base/print.h"
 #include "patch/device/device_wait.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_interface.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/flash/spi_signals.h"
-#include "patch/run/print.h"
 
 namespace {
 

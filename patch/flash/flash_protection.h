@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0 when the identified part may be erased or programmed (at once for a part that powers up
 // open: no register is touched then). Otherwise `failure`: after "#%d Flash write protection

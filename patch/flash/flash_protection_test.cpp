@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_memory.h"
 #include "patch/flash/flash_test_nic.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

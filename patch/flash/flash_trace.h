@@ -3,7 +3,7 @@
 #ifndef PATCH_FLASH_FLASH_TRACE_H
 #define PATCH_FLASH_FLASH_TRACE_H
 
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 
 class FlashTrace {
  public:

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "patch/base/io_request.h"
 #include "patch/flash/flash_image.h"
-#include "patch/run/io_request.h"
 
 // "block", "sector" or "page", as messages name units; "Block", "Sector" or "Page" in the file
 // read messages.

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 #include "platform/process.h"
 
 namespace {

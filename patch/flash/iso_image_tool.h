@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 inline constexpr const char* kImageToolProgram = "mkisofs";
 inline constexpr const char* kImageToolPackage = "genisoimage";

@@ -1,5 +1,8 @@
 #include "patch/flash/pg_flash.h"
 
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/led.h"
 #include "patch/flash/flash_device_table.h"
 #include "patch/flash/flash_dump_commands.h"
@@ -8,9 +11,6 @@
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_item_commands.h"
 #include "patch/flash/spi_master.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0 or the command's result code. Needs the chip profile and the flash identified.
 uint32_t PgFlash(IoRequest* context, Adapter* adapter);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/result_codes.h"
 #include "patch/flash/flash_test_nic.h"
 #include "patch/run/job_run.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/temp_dir.h"
 
 namespace KV_UNITY_ID {

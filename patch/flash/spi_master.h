@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 enum class FlashTransport : uint8_t {
   kHardware,  // command descriptors in the hardware command buffers

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/device/device_wait.h"
 #include "patch/flash/flash_interface.h"
 #include "patch/flash/flash_registers.h"
 #include "patch/flash/spi_master.h"
 #include "patch/flash/spi_opcodes.h"
 #include "patch/flash/spi_signals.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 class SpiSignals {
  public:

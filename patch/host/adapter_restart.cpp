@@ -1,9 +1,9 @@
 #include "patch/host/adapter_restart.h"
 
 #include "patch/adapter/close_adapter.h"
+#include "patch/base/print.h"
 #include "patch/host/instance_id.h"
 #include "patch/host/os_check.h"
-#include "patch/run/print.h"
 #include "platform/console.h"
 #include "platform/process.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Code of a restart that could not be done.
 inline constexpr uint32_t kResetAdapterFailed = 255;

@@ -1,6 +1,6 @@
 #include "patch/host/driver_catalogs.h"
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 namespace {
 

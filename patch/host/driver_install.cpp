@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "patch/adapter/vendor_id.h"
+#include "patch/base/print.h"
 #include "patch/host/driver_catalogs.h"
 #include "patch/host/os_check.h"
-#include "patch/run/print.h"
 #include "platform/console.h"
 #include "platform/oem_inf_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 #include "platform/host_profile.h"
 
 // Checks the driver of the adapter the job works on (CurrentNic) on a host of `osVersion`.

@@ -1,8 +1,8 @@
 #include "patch/host/power_check.h"
 
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
-#include "patch/run/result_record.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
+#include "patch/base/result_record.h"
 #include "platform/console.h"
 #include "platform/power.h"
 

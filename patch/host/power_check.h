@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 #include "platform/host_profile.h"
 
 // 0 on AC power, with /nchkac, or when the power status cannot be read (the run goes on);

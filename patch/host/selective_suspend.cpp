@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "patch/base/print.h"
 #include "patch/host/supported_adapters.h"
-#include "patch/run/print.h"
 #include "platform/console.h"
 #include "platform/registry.h"
 

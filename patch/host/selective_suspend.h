@@ -4,7 +4,7 @@
 #ifndef PATCH_HOST_SELECTIVE_SUSPEND_H
 #define PATCH_HOST_SELECTIVE_SUSPEND_H
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 #include "platform/host_profile.h"
 
 // The class key of network adapters; each subkey is one driver instance.

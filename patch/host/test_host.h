@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "patch/run/brand.h"
-#include "patch/run/debug_levels.h"
-#include "patch/run/io_request.h"
+#include "patch/base/brand.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/io_request.h"
 #include "platform/host_profile.h"
 #include "tests/support/log_text.h"
 #include "tests/support/temp_dir.h"

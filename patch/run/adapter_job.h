@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 enum class JobForm : uint8_t {
   kSerial = 0,    // commands of /# run; every storage flow

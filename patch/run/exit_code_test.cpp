@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

@@ -1,6 +1,6 @@
 #include "patch/run/job_clock.h"
 
-#include "patch/run/print.h"
+#include "patch/base/print.h"
 
 void JobClock::PrintSpentTime(const IoRequest* context) const {
   const auto spent =

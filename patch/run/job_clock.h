@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 class JobClock {
  public:

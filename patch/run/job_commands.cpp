@@ -3,6 +3,9 @@
 #include <array>
 
 #include "kvldiag.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
+#include "patch/base/result_record.h"
 #include "patch/device/breakpoints.h"
 #include "patch/device/chip_reset.h"
 #include "patch/device/device_wait.h"
@@ -12,9 +15,6 @@
 #include "patch/device/patch_code.h"
 #include "patch/device/register_type.h"
 #include "patch/host/adapter_restart.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
-#include "patch/run/result_record.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/command_codes.h"
-#include "patch/run/io_request.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/io_request.h"
 
 // /idnt toggles the LED this many times, waiting after each toggle.
 inline constexpr uint32_t kLedBlinkCount = 100;

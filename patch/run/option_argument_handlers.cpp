@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "patch/run/command_codes.h"
-#include "patch/run/hex.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/hex.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/run/option_handlers.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

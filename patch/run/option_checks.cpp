@@ -4,9 +4,9 @@
 #include <array>
 #include <span>
 
-#include "patch/run/command_codes.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Returns 0 or E_PG_INPUT_ARGS_ERROR, E_PG_COMMAND_INVALID or E_PG_NOT_SUPPORT_MODE, with
 // the message of the failed rule reported.

@@ -1,6 +1,6 @@
 #include "patch/run/option_cursor.h"
 
-#include "patch/run/hex.h"
+#include "patch/base/hex.h"
 
 std::optional<uint32_t> TakeHex(ArgCursor& cursor, unsigned bits) {
   char* text = cursor.Take();

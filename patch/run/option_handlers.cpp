@@ -1,8 +1,8 @@
 // Handlers of the options without arguments.
 #include "patch/run/option_handlers.h"
 
-#include "patch/run/command_codes.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/result_codes.h"
 
 uint32_t ClaimCommand(IoRequest& context, int32_t code) {
   if (context.Command != CMD_NONE) {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "patch/run/command_codes.h"
+#include "patch/base/command_codes.h"
 #include "patch/run/option_handlers.h"
 
 namespace {

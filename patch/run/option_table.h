@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 #include "patch/run/option_cursor.h"
 
 struct OptionRow;

@@ -1,10 +1,10 @@
 #include "patch/run/options.h"
 
-#include "patch/run/brand.h"
+#include "patch/base/brand.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/run/option_checks.h"
 #include "patch/run/option_table.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // Entry 0 is the program (it selects the brand); every further entry is examined in order.
 // Entries must stay alive and unchanged for the whole run: the context keeps pointers to

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "patch/base/command_codes.h"
+#include "patch/base/debug_levels.h"
+#include "patch/base/result_codes.h"
 #include "patch/run/built_in_job.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/debug_levels.h"
 #include "patch/run/option_table.h"
-#include "patch/run/result_codes.h"
 #include "tests/support/arg_vector.h"
 #include "tests/support/stdout_capture.h"
 

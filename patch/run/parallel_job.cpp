@@ -7,10 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "patch/run/adapter_job.h"
 #include "patch/run/job_clock.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
 
 namespace {
 

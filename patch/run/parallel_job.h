@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // What a thread gets: its adapter and its private copy, which the thread frees, and where it
 // hands back its adapter's trace (null: nowhere).

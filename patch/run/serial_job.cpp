@@ -1,9 +1,9 @@
 #include "patch/run/serial_job.h"
 
+#include "patch/base/command_codes.h"
+#include "patch/base/print.h"
 #include "patch/run/adapter_job.h"
-#include "patch/run/command_codes.h"
 #include "patch/run/job_clock.h"
-#include "patch/run/print.h"
 
 namespace {
 

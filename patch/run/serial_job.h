@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // 0 after programming work (each adapter's outcome is in Results), E_PG_COMMAND_OTHER after a
 // register or reset command, E_PG_DEBUG_MODE after /kvndbg, or a failed PHY command's code.

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "patch/autoload/text_file.h"
-#include "patch/run/file_handle.h"
-#include "patch/run/print.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/file_handle.h"
+#include "patch/base/print.h"
+#include "patch/base/result_codes.h"
 #include "platform/native_path.h"
 #include "pool/pool_run.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 enum UiKeywordIndex : uint32_t {
   UI_GUI_MODE = 0,

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "patch/run/brand.h"
-#include "patch/run/result_codes.h"
+#include "patch/base/brand.h"
+#include "patch/base/result_codes.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 
+#include "patch/base/command_codes.h"
+#include "patch/base/io_request.h"
+#include "patch/base/print.h"
 #include "patch/device/node_id_registers.h"
 #include "patch/eeprom/eeprom_access.h"
 #include "patch/eeprom/eeprom_config.h"
 #include "patch/efuse/efuse_access.h"
-#include "patch/run/command_codes.h"
-#include "patch/run/io_request.h"
-#include "patch/run/print.h"
 #include "patch/trace/serial_in_content.h"
 #include "platform/whole_file.h"
 

@@ -1,6 +1,6 @@
 #include "patch/trace/result_code_names.h"
 
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 // A switch over the enum without a default: the compiler names any code left without a name.
 #define KV_NAME(code) \

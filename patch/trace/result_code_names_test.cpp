@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "patch/run/result_codes.h"
+#include "patch/base/result_codes.h"
 
 namespace KV_UNITY_ID {
 

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "patch/autoload/config_item.h"
 #include "patch/autoload/content_items.h"
 #include "patch/autoload/content_walk.h"
-#include "patch/autoload/eeprom_items.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/serial_number.h"
-#include "patch/efuse/efuse_items.h"
+#include "patch/base/command_codes.h"
+#include "patch/base/config_item.h"
+#include "patch/base/eeprom_items.h"
+#include "patch/base/efuse_items.h"
 #include "patch/efuse/efuse_seek.h"
-#include "patch/run/command_codes.h"
 
 namespace {
 

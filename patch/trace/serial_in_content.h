@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "patch/run/io_request.h"
+#include "patch/base/io_request.h"
 
 // The six characters of the serial-number item in `image` (the whole eFuse or EEPROM, as
 // `medium` says: PG_TARGET_EFUSE or PG_TARGET_EEPROM); none when the chip has no serial-number

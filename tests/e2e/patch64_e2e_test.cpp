@@ -177,7 +177,7 @@ TEST_F(Patch64, OutputToAFileCarriesNoColourCodes) {
 }
 
 std::string HelpGolden(const char* name) {
-  return ReadWholeFile((SourceRoot() / "patch/run/testdata" / name).string());
+  return ReadWholeFile((SourceRoot() / "patch/base/testdata" / name).string());
 }
 
 TEST_F(Patch64, HelpIsShownOnlyWithTheInfoLevel) {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "patch/trace/sha256.h"
+#include "patch/base/sha256.h"
 #include "tests/support/efuse_audit_check.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
