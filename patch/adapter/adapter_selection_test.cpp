@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "patch/adapter/station_run.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/station_run.h"
 
 namespace KV_UNITY_ID {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "patch/adapter/profile_test_support.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/debug_levels.h"
+#include "tests/support/profile_test_support.h"
 
 namespace KV_UNITY_ID {
 

@@ -8,8 +8,8 @@
 #include "diaglib/sim/emulator.h"
 #include "patch/adapter/chip_marks.h"
 #include "patch/adapter/product_model.h"
-#include "patch/adapter/station_run.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/station_run.h"
 
 namespace KV_UNITY_ID {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "patch/adapter/profile_test_support.h"
 #include "patch/adapter/register_map_table.h"
+#include "tests/support/profile_test_support.h"
 
 namespace KV_UNITY_ID {
 

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "patch/adapter/profile_test_support.h"
 #include "patch/adapter/profile_values.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/eeprom_table.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/profile_test_support.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "patch/adapter/chip_profile.h"
-#include "patch/adapter/station_run.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/station_run.h"
 
 namespace KV_UNITY_ID {
 

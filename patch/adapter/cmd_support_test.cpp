@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "patch/adapter/profile_test_support.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/eeprom_table.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/profile_test_support.h"
 
 namespace KV_UNITY_ID {
 

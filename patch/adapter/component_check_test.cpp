@@ -8,7 +8,7 @@
 #include "patch/adapter/chip_profile.h"
 #include "patch/base/not_built.h"
 #include "patch/base/result_codes.h"
-#include "patch/run/job_run.h"
+#include "tests/support/job_run.h"
 
 namespace KV_UNITY_ID {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "patch/adapter/profile_test_support.h"
 #include "patch/adapter/vendor_id.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/profile_test_support.h"
 
 namespace KV_UNITY_ID {
 

@@ -6,8 +6,8 @@
 
 #include "diaglib/sim/emulator.h"
 #include "patch/adapter/chip_profile.h"
-#include "patch/adapter/station_run.h"
 #include "patch/base/command_codes.h"
+#include "tests/support/station_run.h"
 
 namespace KV_UNITY_ID {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "patch/adapter/profile_test_support.h"
+#include "tests/support/profile_test_support.h"
 
 namespace KV_UNITY_ID {
 

@@ -6,8 +6,8 @@
 
 #include "patch/base/command_codes.h"
 #include "patch/base/result_codes.h"
-#include "patch/host/test_host.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/test_host.h"
 
 namespace KV_UNITY_ID {
 

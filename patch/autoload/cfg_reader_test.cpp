@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/cfg_test_support.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/cfg_test_support.h"
 
 namespace KV_UNITY_ID {
 

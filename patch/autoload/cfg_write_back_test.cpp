@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "patch/autoload/cfg_lock.h"
-#include "patch/autoload/cfg_test_support.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/cfg_test_support.h"
 
 namespace KV_UNITY_ID {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/cfg_test_support.h"
-#include "patch/autoload/content_test_support.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/version_record.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/cfg_test_support.h"
+#include "tests/support/content_test_support.h"
 
 namespace KV_UNITY_ID {
 

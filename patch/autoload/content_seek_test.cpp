@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "patch/autoload/content_test_support.h"
+#include "tests/support/content_test_support.h"
 
 namespace KV_UNITY_ID {
 

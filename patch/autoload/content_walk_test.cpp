@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "patch/autoload/content_test_support.h"
+#include "tests/support/content_test_support.h"
 
 namespace KV_UNITY_ID {
 

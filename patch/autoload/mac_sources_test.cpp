@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/cfg_test_support.h"
 #include "patch/autoload/efuse_map_records.h"
 #include "patch/autoload/map_text.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/cfg_test_support.h"
 
 namespace KV_UNITY_ID {
 

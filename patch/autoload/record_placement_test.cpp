@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/content_test_support.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/autoload/version_record.h"
+#include "tests/support/content_test_support.h"
 
 namespace KV_UNITY_ID {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/base/command_codes.h"
-#include "patch/device/pg_test_nic.h"
+#include "tests/support/pg_test_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -11,7 +11,7 @@
 #include "patch/base/command_codes.h"
 #include "patch/base/result_codes.h"
 #include "patch/device/pg_mode.h"
-#include "patch/device/pg_test_nic.h"
+#include "tests/support/pg_test_nic.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "patch/device/pg_test_nic.h"
+#include "tests/support/pg_test_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -6,8 +6,8 @@
 #include "patch/base/command_codes.h"
 #include "patch/device/breakpoints.h"
 #include "patch/device/patch_tables.h"
-#include "patch/device/pg_test_nic.h"
 #include "patch/device/register_type.h"
+#include "tests/support/pg_test_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -10,7 +10,7 @@
 
 #include "patch/base/command_codes.h"
 #include "patch/device/patch_code.h"
-#include "patch/device/pg_test_nic.h"
+#include "tests/support/pg_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "patch/device/pg_test_nic.h"
 #include "patch/device/register_type.h"
+#include "tests/support/pg_test_nic.h"
 
 namespace KV_UNITY_ID {
 

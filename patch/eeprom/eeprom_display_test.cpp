@@ -9,7 +9,7 @@
 #include "patch/base/eeprom_items.h"
 #include "patch/base/result_codes.h"
 #include "patch/eeprom/eeprom_commands.h"
-#include "patch/eeprom/eeprom_test_nic.h"
+#include "tests/support/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -8,7 +8,7 @@
 #include "patch/base/eeprom_items.h"
 #include "patch/base/result_codes.h"
 #include "patch/device/config_gates.h"
-#include "patch/eeprom/eeprom_test_nic.h"
+#include "tests/support/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

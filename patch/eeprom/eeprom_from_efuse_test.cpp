@@ -7,9 +7,9 @@
 
 #include "patch/base/eeprom_items.h"
 #include "patch/device/config_gates.h"
-#include "patch/eeprom/eeprom_test_nic.h"
 #include "patch/eeprom/pg_eeprom.h"
 #include "patch/efuse/efuse_nic_items.h"
+#include "tests/support/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "patch/autoload/content_test_support.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/content_test_support.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

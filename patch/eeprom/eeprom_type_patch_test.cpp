@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "patch/base/eeprom_table.h"
-#include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/efuse/efuse_read_sweep.h"
+#include "tests/support/efuse_profiled_nic.h"
+#include "tests/support/efuse_read_sweep.h"
 
 namespace KV_UNITY_ID {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "patch/base/result_codes.h"
-#include "patch/eeprom/eeprom_test_nic.h"
+#include "tests/support/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

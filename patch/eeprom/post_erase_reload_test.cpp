@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "patch/eeprom/eeprom_test_nic.h"
+#include "tests/support/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

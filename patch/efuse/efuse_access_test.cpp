@@ -6,7 +6,7 @@
 
 #include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_dword_access.h"
-#include "patch/efuse/efuse_test_nic.h"
+#include "tests/support/efuse_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

@@ -8,7 +8,7 @@
 #include "patch/base/efuse_items.h"
 #include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_nic_items.h"
-#include "patch/efuse/efuse_profiled_nic.h"
+#include "tests/support/efuse_profiled_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include "patch/efuse/efuse_clear_para.h"
 #include "patch/efuse/efuse_housekeeping.h"
 #include "patch/efuse/efuse_patch_table.h"
-#include "patch/efuse/efuse_profiled_nic.h"
+#include "tests/support/efuse_profiled_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/efuse/efuse_read_sweep.h"
+#include "tests/support/efuse_profiled_nic.h"
+#include "tests/support/efuse_read_sweep.h"
 
 namespace KV_UNITY_ID {
 

@@ -10,7 +10,7 @@
 #include "patch/efuse/efuse_cfg_reader.h"
 #include "patch/efuse/efuse_display.h"
 #include "patch/efuse/efuse_lan_clear.h"
-#include "patch/efuse/efuse_profiled_nic.h"
+#include "tests/support/efuse_profiled_nic.h"
 #include "tests/support/temp_dir.h"
 
 namespace KV_UNITY_ID {

@@ -8,7 +8,7 @@
 #include "patch/base/efuse_items.h"
 #include "patch/efuse/efuse_flow.h"
 #include "patch/efuse/efuse_patch_table.h"
-#include "patch/efuse/efuse_profiled_nic.h"
+#include "tests/support/efuse_profiled_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_patch_entries.h"
 #include "patch/efuse/efuse_patch_sequences.h"
-#include "patch/efuse/efuse_profiled_nic.h"
 #include "patch/efuse/efuse_record_write.h"
+#include "tests/support/efuse_profiled_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -9,9 +9,9 @@
 #include "patch/base/result_codes.h"
 #include "patch/efuse/efuse_patch_sequences.h"
 #include "patch/efuse/efuse_patch_table.h"
-#include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/efuse/efuse_read_sweep.h"
 #include "patch/efuse/efuse_self_power_clear.h"
+#include "tests/support/efuse_profiled_nic.h"
+#include "tests/support/efuse_read_sweep.h"
 
 namespace KV_UNITY_ID {
 

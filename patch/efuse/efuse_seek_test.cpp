@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "patch/adapter/profile_test_support.h"
-#include "patch/autoload/content_test_support.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/result_codes.h"
+#include "tests/support/content_test_support.h"
+#include "tests/support/profile_test_support.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

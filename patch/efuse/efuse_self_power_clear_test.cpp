@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/efuse/efuse_patch_sequences.h"
-#include "patch/efuse/efuse_profiled_nic.h"
+#include "tests/support/efuse_profiled_nic.h"
 
 namespace KV_UNITY_ID {
 

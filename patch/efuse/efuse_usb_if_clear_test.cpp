@@ -11,7 +11,7 @@
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/efuse/efuse_patch_sequences.h"
-#include "patch/efuse/efuse_profiled_nic.h"
+#include "tests/support/efuse_profiled_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -8,9 +8,9 @@
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_layout.h"
 #include "patch/base/result_codes.h"
-#include "patch/efuse/efuse_profiled_nic.h"
-#include "patch/efuse/efuse_read_sweep.h"
 #include "patch/efuse/efuse_seek.h"
+#include "tests/support/efuse_profiled_nic.h"
+#include "tests/support/efuse_read_sweep.h"
 
 namespace KV_UNITY_ID {
 

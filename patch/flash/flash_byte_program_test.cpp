@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/flash/flash_memory.h"
-#include "patch/flash/flash_test_nic.h"
+#include "tests/support/flash_test_nic.h"
 
 namespace KV_UNITY_ID {
 

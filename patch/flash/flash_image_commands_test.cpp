@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "patch/base/result_codes.h"
-#include "patch/flash/flash_test_nic.h"
+#include "tests/support/flash_test_nic.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 

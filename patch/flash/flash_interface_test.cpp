@@ -9,7 +9,7 @@
 #include "patch/device/guarded_access.h"
 #include "patch/device/register_type.h"
 #include "patch/flash/flash_registers.h"
-#include "patch/flash/flash_test_nic.h"
+#include "tests/support/flash_test_nic.h"
 
 namespace KV_UNITY_ID {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/base/result_codes.h"
-#include "patch/run/job_run.h"
+#include "tests/support/job_run.h"
 
 namespace KV_UNITY_ID {
 

@@ -7,7 +7,7 @@
 
 #include "patch/base/result_codes.h"
 #include "patch/flash/flash_memory.h"
-#include "patch/flash/flash_test_nic.h"
+#include "tests/support/flash_test_nic.h"
 #include "tests/support/stdout_capture.h"
 
 namespace KV_UNITY_ID {

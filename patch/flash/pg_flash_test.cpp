@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "patch/base/result_codes.h"
-#include "patch/flash/flash_test_nic.h"
-#include "patch/run/job_run.h"
+#include "tests/support/flash_test_nic.h"
+#include "tests/support/job_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace KV_UNITY_ID {

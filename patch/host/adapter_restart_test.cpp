@@ -8,9 +8,9 @@
 
 #include "diaglib/sim/testing/test_station.h"
 #include "patch/host/instance_id.h"
-#include "patch/host/test_host.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/test_host.h"
 
 namespace KV_UNITY_ID {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "patch/adapter/vendor_id.h"
-#include "patch/host/test_host.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/test_host.h"
 
 namespace KV_UNITY_ID {
 

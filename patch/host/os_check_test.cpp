@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "patch/host/test_host.h"
+#include "tests/support/test_host.h"
 
 namespace KV_UNITY_ID {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "patch/host/supported_adapters.h"
-#include "patch/host/test_host.h"
 #include "platform/file_size_limit.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/test_host.h"
 
 namespace KV_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include "diaglib/sim/blocks/led_register.h"
 #include "patch/base/result_codes.h"
 #include "patch/device/gphy_access.h"
-#include "patch/run/job_run.h"
+#include "tests/support/job_run.h"
 #include "tests/support/scoped_env.h"
 
 namespace KV_UNITY_ID {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "patch/base/command_codes.h"
 #include "patch/base/hex.h"
@@ -107,9 +108,8 @@ uint32_t OnWriteReg(IoRequest& context, ArgCursor& cursor, const OptionRow& row)
     return result;
   }
   OptionValues& values = context.Values;
-  if (values.RegBytes > kRegDataSize) {
-    return E_PG_FORMAT_MISMATCH;
-  }
+  // Any byte count the option can give fits the data buffer.
+  static_assert(std::numeric_limits<decltype(values.RegBytes)>::max() <= kRegDataSize);
   if (!dataGiven) {
     std::fill_n(values.RegData.begin(), values.RegBytes, uint8_t{0xFF});
     return 0;

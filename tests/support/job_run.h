@@ -1,8 +1,8 @@
 // Test support: a run on an emulated station up to the adapter job, as the run driver does
 // it (options parsed, adapters searched and identified), with no waits, traces in the log and
 // the console kept for the checks.
-#ifndef PATCH_RUN_JOB_RUN_H
-#define PATCH_RUN_JOB_RUN_H
+#ifndef TESTS_SUPPORT_JOB_RUN_H
+#define TESTS_SUPPORT_JOB_RUN_H
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "patch/adapter/station_run.h"
 #include "patch/run/options.h"
 #include "patch/run/parallel_job.h"
 #include "patch/run/serial_job.h"
 #include "tests/support/arg_vector.h"
+#include "tests/support/station_run.h"
 #include "tests/support/stdout_capture.h"
 
 class JobRun {
@@ -70,4 +70,4 @@ class JobRun {
   std::string console_;
 };
 
-#endif  // PATCH_RUN_JOB_RUN_H
+#endif  // TESTS_SUPPORT_JOB_RUN_H

@@ -1,8 +1,8 @@
 // Test helper: an emulated Windows host in a temporary directory, as a station lays it out:
 // host.json, the registry store and the OEM INF files of its Windows directory. The host
 // services answer from these files, as they do for patch64 on a station.
-#ifndef PATCH_HOST_TEST_HOST_H
-#define PATCH_HOST_TEST_HOST_H
+#ifndef TESTS_SUPPORT_TEST_HOST_H
+#define TESTS_SUPPORT_TEST_HOST_H
 
 #include <cstdio>
 #include <memory>
@@ -65,4 +65,4 @@ class TestContext {
   std::unique_ptr<IoRequest> context_;
 };
 
-#endif  // PATCH_HOST_TEST_HOST_H
+#endif  // TESTS_SUPPORT_TEST_HOST_H

@@ -1,7 +1,7 @@
 // Test support: an emulated adapter with the eFuse profile values of its chip set in the run
 // context, and a look at its eFuse.
-#ifndef PATCH_EFUSE_EFUSE_TEST_NIC_H
-#define PATCH_EFUSE_EFUSE_TEST_NIC_H
+#ifndef TESTS_SUPPORT_EFUSE_TEST_NIC_H
+#define TESTS_SUPPORT_EFUSE_TEST_NIC_H
 
 #include "patch/device/emulated_nic.h"
 #include "patch/efuse/efuse_registers.h"
@@ -47,4 +47,4 @@ class EfuseNic : public EmulatedNic {
   }
 };
 
-#endif  // PATCH_EFUSE_EFUSE_TEST_NIC_H
+#endif  // TESTS_SUPPORT_EFUSE_TEST_NIC_H

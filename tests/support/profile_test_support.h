@@ -1,7 +1,7 @@
 // Test helpers for the chip profile: a run context with a log file, adapters filled in
 // directly, and the product models with the IC codes identification gives them.
-#ifndef PATCH_ADAPTER_PROFILE_TEST_SUPPORT_H
-#define PATCH_ADAPTER_PROFILE_TEST_SUPPORT_H
+#ifndef TESTS_SUPPORT_PROFILE_TEST_SUPPORT_H
+#define TESTS_SUPPORT_PROFILE_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
@@ -82,4 +82,4 @@ class ProfileTest : public ::testing::Test {
   std::unique_ptr<IoRequest> context_;
 };
 
-#endif  // PATCH_ADAPTER_PROFILE_TEST_SUPPORT_H
+#endif  // TESTS_SUPPORT_PROFILE_TEST_SUPPORT_H

@@ -1,8 +1,8 @@
 // Test support: an emulated adapter identified as its chip (from the station's record of it),
 // with its chip profile computed, device waits that take no time, and looks into the
 // emulator's chip-control blocks.
-#ifndef PATCH_DEVICE_PG_TEST_NIC_H
-#define PATCH_DEVICE_PG_TEST_NIC_H
+#ifndef TESTS_SUPPORT_PG_TEST_NIC_H
+#define TESTS_SUPPORT_PG_TEST_NIC_H
 
 #include <string>
 
@@ -78,4 +78,4 @@ class PgNic : public EmulatedNic {
   }
 };
 
-#endif  // PATCH_DEVICE_PG_TEST_NIC_H
+#endif  // TESTS_SUPPORT_PG_TEST_NIC_H

@@ -1,16 +1,16 @@
 // Test helper: a run context set up for one chip as the job would set it up, with the CFG
 // file (and node-ID file) written into a temporary folder, for reading through the reader.
-#ifndef PATCH_AUTOLOAD_CFG_TEST_SUPPORT_H
-#define PATCH_AUTOLOAD_CFG_TEST_SUPPORT_H
+#ifndef TESTS_SUPPORT_CFG_TEST_SUPPORT_H
+#define TESTS_SUPPORT_CFG_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "patch/adapter/profile_test_support.h"
 #include "patch/autoload/cfg_reader.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/eeprom_items.h"
+#include "tests/support/profile_test_support.h"
 #include "tests/support/temp_dir.h"
 
 // Chips by family, IC code and product, as identification gives them.
@@ -87,4 +87,4 @@ class CfgReaderTest : public ProfileTest {
   Adapter* adapter_ = nullptr;
 };
 
-#endif  // PATCH_AUTOLOAD_CFG_TEST_SUPPORT_H
+#endif  // TESTS_SUPPORT_CFG_TEST_SUPPORT_H

@@ -1,8 +1,8 @@
 // Test support: a station of kvsim SPECs behind the library and a run context as the run
 // driver has it when it searches (Windows 10, transfers up to 4096 bytes, the standard brand),
 // with no waits between retries and traces going to the log.
-#ifndef PATCH_ADAPTER_STATION_RUN_H
-#define PATCH_ADAPTER_STATION_RUN_H
+#ifndef TESTS_SUPPORT_STATION_RUN_H
+#define TESTS_SUPPORT_STATION_RUN_H
 
 #include <gtest/gtest.h>
 
@@ -64,4 +64,4 @@ class StationRun {
   std::string console_;
 };
 
-#endif  // PATCH_ADAPTER_STATION_RUN_H
+#endif  // TESTS_SUPPORT_STATION_RUN_H

@@ -1,18 +1,18 @@
 // Test support: an emulated adapter with an SPI flash part, its chip profile computed for one
 // transport mode, the interface handed over as the job does, and looks into the part's array
 // and the flash controller.
-#ifndef PATCH_FLASH_FLASH_TEST_NIC_H
-#define PATCH_FLASH_FLASH_TEST_NIC_H
+#ifndef TESTS_SUPPORT_FLASH_TEST_NIC_H
+#define TESTS_SUPPORT_FLASH_TEST_NIC_H
 
 #include <string>
 #include <vector>
 
 #include "diaglib/sim/blocks/flash_controller.h"
 #include "patch/device/borrow_sff.h"
-#include "patch/device/pg_test_nic.h"
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_interface.h"
 #include "patch/flash/spi_master.h"
+#include "tests/support/pg_test_nic.h"
 
 inline constexpr const char* kTestFlashPart = "W25Q16CV/W25Q16JV";
 
@@ -65,4 +65,4 @@ inline std::vector<uint8_t> Pattern(size_t length, uint8_t seed) {
   return bytes;
 }
 
-#endif  // PATCH_FLASH_FLASH_TEST_NIC_H
+#endif  // TESTS_SUPPORT_FLASH_TEST_NIC_H

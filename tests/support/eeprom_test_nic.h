@@ -1,7 +1,7 @@
 // Test support: one emulated adapter with an EEPROM, searched, identified and given its chip
 // profile as the adapter job does it, and a look at the EEPROM image beside the chip.
-#ifndef PATCH_EEPROM_EEPROM_TEST_NIC_H
-#define PATCH_EEPROM_EEPROM_TEST_NIC_H
+#ifndef TESTS_SUPPORT_EEPROM_TEST_NIC_H
+#define TESTS_SUPPORT_EEPROM_TEST_NIC_H
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "patch/adapter/chip_profile.h"
-#include "patch/adapter/station_run.h"
 #include "patch/base/command_codes.h"
+#include "tests/support/station_run.h"
 
 class EepromNic {
  public:
@@ -77,4 +77,4 @@ class EepromNic {
   StationRun run_;
 };
 
-#endif  // PATCH_EEPROM_EEPROM_TEST_NIC_H
+#endif  // TESTS_SUPPORT_EEPROM_TEST_NIC_H

@@ -1,7 +1,7 @@
 // Test helper: autoload content in memory, laid out record by record, read through a
 // reader that remembers how far it read and can fail at chosen positions.
-#ifndef PATCH_AUTOLOAD_CONTENT_TEST_SUPPORT_H
-#define PATCH_AUTOLOAD_CONTENT_TEST_SUPPORT_H
+#ifndef TESTS_SUPPORT_CONTENT_TEST_SUPPORT_H
+#define TESTS_SUPPORT_CONTENT_TEST_SUPPORT_H
 
 #include <algorithm>
 #include <cstddef>
@@ -72,4 +72,4 @@ class ContentImage {
   size_t reads_ = 0;
 };
 
-#endif  // PATCH_AUTOLOAD_CONTENT_TEST_SUPPORT_H
+#endif  // TESTS_SUPPORT_CONTENT_TEST_SUPPORT_H

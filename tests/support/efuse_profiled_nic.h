@@ -1,8 +1,8 @@
 // Test support: an emulated station whose first adapter is found, identified and given its
 // chip profile as the adapter job does it, ready for eFuse work in a /w run on the eFuse;
 // with a look at (and a hand on) its fuses.
-#ifndef PATCH_EFUSE_EFUSE_PROFILED_NIC_H
-#define PATCH_EFUSE_EFUSE_PROFILED_NIC_H
+#ifndef TESTS_SUPPORT_EFUSE_PROFILED_NIC_H
+#define TESTS_SUPPORT_EFUSE_PROFILED_NIC_H
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "patch/adapter/chip_profile.h"
-#include "patch/adapter/station_run.h"
 #include "patch/base/command_codes.h"
+#include "tests/support/station_run.h"
 
 class ProfiledEfuseNic {
  public:
@@ -58,4 +58,4 @@ class ProfiledEfuseNic {
   StationRun run_;
 };
 
-#endif  // PATCH_EFUSE_EFUSE_PROFILED_NIC_H
+#endif  // TESTS_SUPPORT_EFUSE_PROFILED_NIC_H

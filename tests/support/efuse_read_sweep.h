@@ -1,7 +1,7 @@
 // Test support: a step on a programmed eFuse run again and again, with one eFuse data read
 // failing at each moment of the step in turn.
-#ifndef PATCH_EFUSE_EFUSE_READ_SWEEP_H
-#define PATCH_EFUSE_EFUSE_READ_SWEEP_H
+#ifndef TESTS_SUPPORT_EFUSE_READ_SWEEP_H
+#define TESTS_SUPPORT_EFUSE_READ_SWEEP_H
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "patch/efuse/efuse_profiled_nic.h"
+#include "tests/support/efuse_profiled_nic.h"
 
 inline std::string ReadFault(uint32_t at) {
   return "transfer,dir=read,space=pla,addr=DD00-DD03,at=" + std::to_string(at) + ",count=5";
@@ -42,4 +42,4 @@ inline uint32_t SweepReads(const char* chip, const std::function<void(ProfiledEf
   }
 }
 
-#endif  // PATCH_EFUSE_EFUSE_READ_SWEEP_H
+#endif  // TESTS_SUPPORT_EFUSE_READ_SWEEP_H
