@@ -5,6 +5,7 @@
 
 #include "patch/autoload/node_id.h"
 #include "patch/autoload/record_kind.h"
+#include "patch/autoload/serial_number.h"
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/efuse_items.h"
@@ -200,30 +201,6 @@ uint32_t WriteNodeId(const Writer& w) {
   return result;
 }
 
-bool SerialNumberWellFormed(const IoRequest& context, std::span<const uint8_t> sn) {
-  const auto hexDigit = [](uint8_t b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F'); };
-  const uint8_t type = context.HwSuppSnVer;
-  if (type == 0) {
-    return true;
-  }
-  if (type == 1) {
-    if (sn.size() < 12) {
-      return false;
-    }
-    for (size_t i = 0; i < 12; ++i) {
-      if (i % 2 == 0 ? !hexDigit(sn[i]) : sn[i] != 0x00) {
-        return false;
-      }
-    }
-    return true;
-  }
-  const size_t length = type == 2 ? 9 : 12;
-  if (sn.size() < length || sn[0] != 0xFF || sn[1] != (type == 2 ? 14 : 20) || sn[2] != 0x03) {
-    return false;
-  }
-  return std::all_of(sn.begin() + 3, sn.begin() + static_cast<ptrdiff_t>(length), hexDigit);
-}
-
 std::span<const uint8_t> SerialNumberOf(const IoRequest& context, const ConfigItem& item) {
   const size_t n = context.HwSuppSnVer < 2 ? 12 : item.DataLength;
   return std::span(item.Data).first(std::min<size_t>(n, kItemDataBytes));
@@ -234,7 +211,7 @@ uint32_t SerialNumberHeld(IoRequest& context) {
 }
 
 uint32_t CheckSerialNumber(IoRequest* context, std::span<const uint8_t> sn) {
-  if (!SerialNumberWellFormed(*context, sn)) {
+  if (!SerialNumberDataGood(context->HwSuppSnVer, sn)) {
     Report(context, DBG_INFO, kColorRed, "Efuse CFG SN Error!!!\n");
     return E_PG_EFUSE_CONTENT_ERROR;
   }

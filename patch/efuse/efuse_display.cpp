@@ -7,6 +7,7 @@
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/autoload/serial_number.h"
 #include "patch/base/efuse_items.h"
 #include "patch/base/print.h"
 #include "patch/base/result_codes.h"
@@ -52,33 +53,9 @@ void Show(const IoRequest* context, const char* format, auto... values) {
   Report(context, DBG_INFO, 0, format, values...);
 }
 
-bool HexDigit(uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F');
-}
-
-bool SerialNumberWellFormed(uint8_t type, const ConfigItem& sn) {
-  const auto d = sn.Data;
-  if (type == 0) {
-    return true;
-  }
-  if (type == 1) {
-    for (size_t i = 0; i < 12; ++i) {
-      if (i % 2 == 0 ? !HexDigit(d[i]) : d[i] != 0x00) {
-        return false;
-      }
-    }
-    return true;
-  }
-  const size_t length = type == 2 ? 9 : 12;
-  if (d[0] != 0xFF || d[1] != (type == 2 ? 14 : 20) || d[2] != 3) {
-    return false;
-  }
-  return std::all_of(d.begin() + 3, d.begin() + static_cast<ptrdiff_t>(length), HexDigit);
-}
-
 uint32_t ShowSerialNumber(const IoRequest* context, const ConfigItem& sn) {
   const uint8_t type = context->HwSuppSnVer;
-  if (!SerialNumberWellFormed(type, sn)) {
+  if (!SerialNumberDataGood(type, std::span(sn.Data).first(SerialNumberDataLength(type)))) {
     const size_t length = type == 2 ? 9 : 12;
     for (size_t i = 0; i < length; ++i) {
       Show(context, "%2.2X ", sn.Data[i]);

@@ -37,6 +37,15 @@ struct PatchEntryDef {
   PatchVariant variant;
 };
 
+// Entries the selection enables for a named reason; the others are known by their number only.
+inline constexpr uint32_t kEntryEepromTypeStrap = 0;   // the strap record a named EEPROM type needs
+inline constexpr uint32_t kEntryNoRemoteWakeup = 12;   // PLA 0xCD00, eight 0xFF
+inline constexpr uint32_t kEntryForceSuperSpeed = 13;  // the force-super-speed sequence
+inline constexpr uint32_t kEntryCustomerIds = 14;      // the customer's IDs
+inline constexpr uint32_t kEntrySelfPowerEnable = 29;  // the self-power-enable sequence
+inline constexpr uint32_t kEntrySelfPowerDisable = 31;  // the self-power-disable sequence
+inline constexpr uint32_t kEntryCdRom = 45;             // the CD-ROM sequence
+
 // The definition of entry `index` (0..63); indexes never enabled have kNever.
 const PatchEntryDef& PatchEntry(uint32_t index);
 std::span<const PatchEntryDef> PatchEntryTable();

@@ -183,7 +183,7 @@ bool CustomerIds(const Selection& s) {
 
 uint32_t Select3320(const Selection& s) {
   if (s.inputs.noRemoteWakeup) {
-    s.EnableUnlessPresent(12);
+    s.EnableUnlessPresent(kEntryNoRemoteWakeup);
   }
   if (s.context->IcCode != 4) {
     return 0;
@@ -194,7 +194,7 @@ uint32_t Select3320(const Selection& s) {
     if (result != 0) {
       return result;
     }
-    s.Enable(29);
+    s.Enable(kEntrySelfPowerEnable);
   }
   SequenceMatch off = SequenceMatch::kAbsent;
   if (s.inputs.selfPowerOff && s.Find(PatchSequence::kSelfPowerDisable, off)) {
@@ -205,10 +205,10 @@ uint32_t Select3320(const Selection& s) {
     if (off == SequenceMatch::kAbsent) {
       // Only a chip that was switched to self power needs switching back.
       if (s.Find(PatchSequence::kSelfPowerEnable, on) && on != SequenceMatch::kAbsent) {
-        s.Enable(31);
+        s.Enable(kEntrySelfPowerDisable);
       }
     } else if (off == SequenceMatch::kDiffers) {
-      s.Enable(31);
+      s.Enable(kEntrySelfPowerDisable);
     }
   }
   if (s.context->HwSuppUsbAccess == 1) {
@@ -230,7 +230,7 @@ uint32_t Select3320(const Selection& s) {
 
 uint32_t Select67(const Selection& s) {
   if (s.inputs.eepromTypeStrapPending) {
-    s.Enable(0);
+    s.Enable(kEntryEepromTypeStrap);
   }
   if (s.inputs.spiFlashEnabled) {
     s.EnableUnlessPresent(1);
@@ -239,12 +239,12 @@ uint32_t Select67(const Selection& s) {
   s.EnableUnlessPresent(6);
   s.EnableUnlessPresent(4);
   if (s.context->IcCode == 7 && s.inputs.noRemoteWakeup) {
-    s.EnableUnlessPresent(12);
+    s.EnableUnlessPresent(kEntryNoRemoteWakeup);
   }
   if (CustomerIds(s)) {
     const auto value = static_cast<uint8_t>((s.adapter->OptionBits & 0xF2) | 0x02);
-    if (!s.Present(14, false, &value, 1)) {
-      s.Enable(14, &value, 1);
+    if (!s.Present(kEntryCustomerIds, false, &value, 1)) {
+      s.Enable(kEntryCustomerIds, &value, 1);
     }
   }
   s.EnableUnlessPresent(32);
@@ -267,7 +267,7 @@ uint32_t Select67(const Selection& s) {
 
 uint32_t Select8(const Selection& s) {
   if (s.inputs.eepromTypeStrapPending) {
-    s.Enable(0);
+    s.Enable(kEntryEepromTypeStrap);
   }
   s.EnableUnlessPresent(5);
   if (s.inputs.ecmFlowControl) {
@@ -295,12 +295,12 @@ uint32_t Select8(const Selection& s) {
     if (result != 0) {
       return result;
     }
-    s.Enable(13);
+    s.Enable(kEntryForceSuperSpeed);
   }
   if (CustomerIds(s)) {
     const auto value = static_cast<uint8_t>((s.adapter->OptionBits & 0xF2) | 0x02);
-    if (!s.Present(14, false, &value, 1)) {
-      s.Enable(14, &value, 1);
+    if (!s.Present(kEntryCustomerIds, false, &value, 1)) {
+      s.Enable(kEntryCustomerIds, &value, 1);
     }
   }
   s.EnableUnlessPresent(s.Flags().NoBurst != 0 ? 6 : 15);
@@ -310,14 +310,14 @@ uint32_t Select8(const Selection& s) {
     if (result != 0) {
       return result;
     }
-    s.Enable(45);
+    s.Enable(kEntryCdRom);
   }
   return 0;
 }
 
 uint32_t Select9(const Selection& s) {
   if (s.inputs.eepromTypeStrapPending) {
-    s.Enable(0);
+    s.Enable(kEntryEepromTypeStrap);
   }
   uint32_t result = 0;
   if (s.Flags().UsbIf != 0) {
@@ -339,14 +339,14 @@ uint32_t Select9(const Selection& s) {
     if (result != 0) {
       return result;
     }
-    s.Enable(13);
+    s.Enable(kEntryForceSuperSpeed);
   }
   return 0;
 }
 
 uint32_t Select1011(const Selection& s) {
   if (s.inputs.eepromTypeStrapPending) {
-    s.Enable(0);
+    s.Enable(kEntryEepromTypeStrap);
   }
   if (s.context->IcCode == 11) {
     s.EnableUnlessPresentAnywhere(33);

@@ -39,6 +39,32 @@ TEST(PatchEntryTable, OneRowPerEntryInIndexOrder) {
   }
 }
 
+// A named entry is the row its name says: a stored sequence, or the record at its register.
+TEST(PatchEntryTable, NamedEntriesAreTheRowsTheirNamesSay) {
+  struct Named {
+    uint32_t index;
+    PatchWrite write;
+    uint16_t address;
+    PatchSequence sequence;
+  };
+  const Named named[] = {
+      {kEntryEepromTypeStrap, PatchWrite::kPla, 0xDC26, PatchSequence::kCdRom},
+      {kEntryNoRemoteWakeup, PatchWrite::kPla, 0xCD00, PatchSequence::kCdRom},
+      {kEntryForceSuperSpeed, PatchWrite::kRaw, 0, PatchSequence::kForceSuperSpeed},
+      {kEntryCustomerIds, PatchWrite::kUsb, 0xD81A, PatchSequence::kCdRom},
+      {kEntrySelfPowerEnable, PatchWrite::kRaw, 0, PatchSequence::kSelfPowerEnable},
+      {kEntrySelfPowerDisable, PatchWrite::kRaw, 0, PatchSequence::kSelfPowerDisable},
+      {kEntryCdRom, PatchWrite::kRaw, 0, PatchSequence::kCdRom},
+  };
+  for (const Named& entry : named) {
+    SCOPED_TRACE(entry.index);
+    const PatchEntryDef& row = PatchEntry(entry.index);
+    EXPECT_EQ(row.write, entry.write);
+    EXPECT_EQ(row.address, entry.address);
+    EXPECT_EQ(row.sequence, entry.sequence);
+  }
+}
+
 struct SequenceShape {
   PatchSequence sequence;
   size_t bytes;
