@@ -4,9 +4,9 @@ with the folders it includes and how often, then the cycles. Exit status 1 when 
 cycle, so that a check can run it.
 
 With --layers SPEC (e.g. "base<device,adapter<run<."), the folders are layers from the bottom
-up, folders of one layer separated by commas: a folder may include its own layer's folders and
-those below. Each include that goes up is printed, and the exit status is 1 when there is one
-(cycles inside a layer are printed but allowed). A folder that SPEC does not name is an error.
+up, folders of one layer separated by commas: a folder may include the folders below its layer
+and, without forming a cycle, those of its own. Each include that goes up is printed, and the
+exit status is 1 when there is one or a cycle. A folder that SPEC does not name is an error.
 
 Usage: scripts/folder_graph.py [ROOT] [--tests] [--layers SPEC]
        (test files are left out unless --tests)
@@ -132,7 +132,7 @@ def main():
         wrong = upward_includes(graph, examples, layer_of(spec))
         for line in wrong:
             print(line)
-        return 1 if wrong else 0
+        return 1 if wrong or loops else 0
     return 1 if loops else 0
 
 

@@ -49,8 +49,8 @@ kv_fuzz_target(cfg_reader_fuzz SOURCES
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
-  patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
-  patch/adapter/lan_cfg_check.cpp patch/adapter/register_map_table.cpp
+  patch/base/chip_profile_table.cpp patch/adapter/cmd_support.cpp
+  patch/autoload/lan_cfg_check.cpp patch/base/register_map_table.cpp
   patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
   patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
   patch/device/transfer_trace.cpp patch/base/io_request.cpp patch/base/print.cpp
@@ -74,8 +74,8 @@ kv_fuzz_target(efuse_cfg_reader_fuzz SOURCES
   patch/autoload/item_defaults.cpp patch/autoload/node_id.cpp patch/autoload/serial_number.cpp
   patch/autoload/string_descriptor.cpp patch/autoload/text_file.cpp patch/autoload/usb_mailbox.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
-  patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
-  patch/adapter/lan_cfg_check.cpp patch/adapter/register_map_table.cpp
+  patch/base/chip_profile_table.cpp patch/adapter/cmd_support.cpp
+  patch/autoload/lan_cfg_check.cpp patch/base/register_map_table.cpp
   patch/device/byte_enable.cpp patch/device/direct_access.cpp patch/device/guarded_access.cpp
   patch/device/hw_check.cpp patch/device/op_trace.cpp patch/device/tcr_register.cpp
   patch/device/transfer_trace.cpp patch/base/io_request.cpp patch/base/print.cpp
@@ -91,8 +91,8 @@ kv_fuzz_target(map_file_fuzz SOURCES
   patch/autoload/efuse_map_records.cpp patch/autoload/map_text.cpp patch/autoload/record_kind.cpp
   patch/autoload/record_layout.cpp patch/autoload/text_file.cpp
   patch/adapter/chip_file_names.cpp patch/adapter/chip_profile.cpp
-  patch/adapter/chip_profile_table.cpp patch/adapter/cmd_support.cpp
-  patch/adapter/register_map_table.cpp patch/device/op_trace.cpp patch/base/io_request.cpp
+  patch/base/chip_profile_table.cpp patch/adapter/cmd_support.cpp
+  patch/base/register_map_table.cpp patch/device/op_trace.cpp patch/base/io_request.cpp
   patch/base/print.cpp platform/console.cpp platform/console_posix.cpp)
 kv_fuzz_target(iso_header_fuzz SOURCES
   patch/flash/flash_image_file.cpp patch/flash/flash_image.cpp patch/flash/iso_image_tool.cpp

@@ -1,12 +1,12 @@
 #include "patch/adapter/chip_profile.h"
 
 #include "patch/adapter/chip_file_names.h"
-#include "patch/adapter/chip_profile_table.h"
 #include "patch/adapter/cmd_support.h"
-#include "patch/adapter/profile_values.h"
-#include "patch/adapter/register_map_table.h"
+#include "patch/base/chip_profile_table.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/print.h"
+#include "patch/base/profile_values.h"
+#include "patch/base/register_map_table.h"
 #include "patch/base/result_codes.h"
 #include "platform/console.h"
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "patch/adapter/profile_values.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/eeprom_table.h"
+#include "patch/base/profile_values.h"
 #include "patch/base/result_codes.h"
 #include "tests/support/profile_test_support.h"
 #include "tests/support/stdout_capture.h"

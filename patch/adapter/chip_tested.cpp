@@ -59,7 +59,7 @@ bool ReadEfuseWord(IoRequest* context, Adapter* adapter, uint32_t p, uint32_t& w
 // True when the word at `p` is unused: its marker bit still reads 1.
 bool MarkerBitIntact(uint32_t p, uint32_t w) {
   const uint32_t x = (((w >> 23) & 1) << 16) | (w & 0xFFFF);
-  return ((x >> EFuseMarkerPosition((p >> 1) & 0x1F)) & 1) != 0;
+  return ((x >> EfuseMarkerPosition((p >> 1) & 0x1F)) & 1) != 0;
 }
 
 // Every even position from the one after `end` up to `bound` (not included).

@@ -1,9 +1,9 @@
 #include "patch/adapter/driver_version_rule.h"
 
-#include "patch/adapter/vendor_id.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/print.h"
 #include "patch/base/result_codes.h"
+#include "patch/base/vendor_id.h"
 
 namespace {
 

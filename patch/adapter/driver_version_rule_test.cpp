@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "patch/adapter/vendor_id.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/result_codes.h"
+#include "patch/base/vendor_id.h"
 #include "tests/support/profile_test_support.h"
 
 namespace KV_UNITY_ID {

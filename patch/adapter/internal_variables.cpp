@@ -1,8 +1,8 @@
 #include "patch/adapter/internal_variables.h"
 
-#include "patch/adapter/tool_version.h"
 #include "patch/base/debug_levels.h"
 #include "patch/base/print.h"
+#include "patch/base/tool_version.h"
 
 namespace {
 

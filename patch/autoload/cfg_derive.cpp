@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "patch/adapter/lan_cfg_check.h"
+#include "patch/autoload/lan_cfg_check.h"
 #include "patch/autoload/serial_number.h"
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/autoload/version_record.h"

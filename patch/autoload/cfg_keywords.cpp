@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "patch/adapter/lan_cfg_check.h"
 #include "patch/autoload/cfg_line.h"
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/item_defaults.h"
+#include "patch/autoload/lan_cfg_check.h"
 #include "patch/autoload/serial_number.h"
 #include "patch/autoload/string_descriptor.h"
 #include "patch/autoload/usb_mailbox.h"

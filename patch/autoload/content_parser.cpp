@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "patch/adapter/tool_version.h"
 #include "patch/autoload/content_walk.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/autoload/record_layout.h"
@@ -12,6 +11,7 @@
 #include "patch/base/eeprom_items.h"
 #include "patch/base/print.h"
 #include "patch/base/result_codes.h"
+#include "patch/base/tool_version.h"
 #include "patch/device/op_trace.h"
 
 namespace {

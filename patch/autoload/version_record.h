@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "patch/adapter/tool_version.h"
 #include "patch/autoload/record_layout.h"
+#include "patch/base/tool_version.h"
 
 // The versions this tool writes, as the record's bytes hold them.
 inline constexpr uint8_t kVersionRecordMajor = static_cast<uint8_t>(kPgVersionMajor);

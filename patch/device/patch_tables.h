@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/adapter/code_set.h"
+#include "patch/base/code_set.h"
 
 inline constexpr uint16_t kPatchRamStart = 0xF800;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "patch/adapter/code_set.h"
+#include "patch/base/code_set.h"
 #include "patch/base/io_request.h"
 
 enum class StepOp : uint8_t {

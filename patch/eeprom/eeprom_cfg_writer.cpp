@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "patch/adapter/register_map_table.h"
 #include "patch/autoload/cfg_pid_check.h"
 #include "patch/autoload/changed_items.h"
 #include "patch/autoload/node_id.h"
@@ -16,6 +15,7 @@
 #include "patch/base/command_codes.h"
 #include "patch/base/eeprom_items.h"
 #include "patch/base/print.h"
+#include "patch/base/register_map_table.h"
 #include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"

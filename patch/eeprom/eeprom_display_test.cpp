@@ -8,7 +8,7 @@
 #include "patch/base/config_item.h"
 #include "patch/base/eeprom_items.h"
 #include "patch/base/result_codes.h"
-#include "patch/eeprom/eeprom_commands.h"
+#include "patch/flows/eeprom_commands.h"
 #include "tests/support/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 

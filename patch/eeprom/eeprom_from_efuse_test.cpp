@@ -7,8 +7,8 @@
 
 #include "patch/base/eeprom_items.h"
 #include "patch/device/config_gates.h"
-#include "patch/eeprom/pg_eeprom.h"
 #include "patch/efuse/efuse_nic_items.h"
+#include "patch/flows/pg_eeprom.h"
 #include "tests/support/eeprom_test_nic.h"
 #include "tests/support/stdout_capture.h"
 

@@ -1,10 +1,10 @@
 #include "patch/eeprom/eeprom_housekeeping.h"
 
-#include "patch/adapter/register_map_table.h"
 #include "patch/autoload/eeprom_container.h"
 #include "patch/autoload/record_space.h"
 #include "patch/autoload/version_record.h"
 #include "patch/base/print.h"
+#include "patch/base/register_map_table.h"
 #include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/eeprom/eeprom_access.h"

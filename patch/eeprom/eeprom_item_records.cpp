@@ -4,9 +4,9 @@
 #include <array>
 #include <initializer_list>
 
-#include "patch/adapter/register_map_table.h"
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/base/print.h"
+#include "patch/base/register_map_table.h"
 #include "patch/eeprom/eeprom_record_writer.h"
 
 namespace {

@@ -85,7 +85,7 @@ TEST(EFuseWrite, TracesTheBytesItWorksWith) {
   }
 }
 
-TEST(EFuseByteAccess, CommandThatStaysBusyTimesOut) {
+TEST(EfuseByteAccess, CommandThatStaysBusyTimesOut) {
   struct Case {
     const char* fault;
     bool write;
@@ -114,7 +114,7 @@ TEST(EFuseByteAccess, CommandThatStaysBusyTimesOut) {
 }
 
 // Wrong width or an address past the array: refused before any transfer.
-TEST(EFuseByteAccess, RefusedRequestsTouchNothing) {
+TEST(EfuseByteAccess, RefusedRequestsTouchNothing) {
   struct Case {
     bool dword;
     int op;  // 0 EFuseWrite, 1 EFuseReadDword, 2 EFuseWriteDword
@@ -160,7 +160,7 @@ TEST(EFuseByteAccess, RefusedRequestsTouchNothing) {
   }
 }
 
-TEST(EFuseByteAccess, FailureOnALostAdapterMarksTheEfuseLost) {
+TEST(EfuseByteAccess, FailureOnALostAdapterMarksTheEfuseLost) {
   struct Case {
     const char* fault;
     bool write;

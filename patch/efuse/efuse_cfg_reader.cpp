@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "patch/adapter/lan_cfg_check.h"
 #include "patch/autoload/cfg_derive.h"
+#include "patch/autoload/lan_cfg_check.h"
 #include "patch/autoload/usb_mailbox.h"
 #include "patch/base/command_codes.h"
 #include "patch/base/efuse_items.h"

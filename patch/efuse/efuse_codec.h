@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Position of the marker bit of word address `wordAddress` (0..16).
-uint32_t EFuseMarkerPosition(uint32_t wordAddress);
+uint32_t EfuseMarkerPosition(uint32_t wordAddress);
 
 // The program command for register 0xDD00 that burns the 0 bits of `data` into word
 // `wordAddress` (bit 16 of the field travels in bit 23, bit 30 requests programming).

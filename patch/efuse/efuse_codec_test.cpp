@@ -24,7 +24,7 @@ TEST(EFuseEncodeWord, MarkerBitInsertedWhereTheWordAddressPutsIt) {
       {0x7F, 0xFFFE, 1, 0x40FFFFFE},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EFuseMarkerPosition(c.word), c.marker) << std::hex << c.word;
+    EXPECT_EQ(EfuseMarkerPosition(c.word), c.marker) << std::hex << c.word;
     EXPECT_EQ(EFuseEncodeWord(c.word, c.data), c.command) << std::hex << c.word;
   }
 }

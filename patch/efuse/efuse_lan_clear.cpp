@@ -1,6 +1,6 @@
 #include "patch/efuse/efuse_lan_clear.h"
 
-#include "patch/adapter/lan_cfg_check.h"
+#include "patch/autoload/lan_cfg_check.h"
 #include "patch/autoload/record_kind.h"
 #include "patch/base/efuse_items.h"
 #include "patch/base/print.h"

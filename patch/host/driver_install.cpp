@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "patch/adapter/vendor_id.h"
 #include "patch/base/print.h"
+#include "patch/base/vendor_id.h"
 #include "patch/host/driver_catalogs.h"
 #include "patch/host/os_check.h"
 #include "platform/console.h"

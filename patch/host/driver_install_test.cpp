@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "patch/adapter/vendor_id.h"
+#include "patch/base/vendor_id.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/test_host.h"
 

@@ -7,7 +7,6 @@
 #include "patch/base/result_codes.h"
 #include "patch/base/result_record.h"
 #include "patch/device/breakpoints.h"
-#include "patch/device/chip_reset.h"
 #include "patch/device/device_wait.h"
 #include "patch/device/gphy_access.h"
 #include "patch/device/guarded_access.h"
@@ -15,6 +14,7 @@
 #include "patch/device/patch_code.h"
 #include "patch/device/register_type.h"
 #include "patch/host/adapter_restart.h"
+#include "patch/host/chip_reset.h"
 
 namespace {
 
