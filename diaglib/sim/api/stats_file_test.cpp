@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/testing/test_station.h"
 
@@ -23,20 +25,23 @@ TEST(StatsFile, NamesEachAdapterThatWorkedAndTheStationWallTime) {
   KvlDeviceEntry b = OpenDevice(1);
   st.adapter(0).ResetStats();
   st.adapter(1).ResetStats();
-  ASSERT_EQ(ReadRaw(a, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u);
-  ASSERT_EQ(ReadRaw(b, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u);
+  // A thread per adapter: the two reads overlap on the station's time line.
+  std::thread other([&b] { EXPECT_EQ(ReadRaw(b, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u); });
+  EXPECT_EQ(ReadRaw(a, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u);
+  other.join();
   const std::string text = StatsText(st.station());
   const uint64_t one = kTransferRoundTripNs + 1000 * kTransferByteNs;
   EXPECT_NE(text.find("adapter=0 transfers=1 reads=1 writes=0 bytes_read=1000 bytes_written=0 "
                       "largest=1000 device_ns=" +
-                      std::to_string(one) + " bus_wait_ns=0\n"),
+                      std::to_string(one) + " bus_wait_ns=0 end_ns=" + std::to_string(one) + "\n"),
             std::string::npos)
       << text;
   // Adapter 1's bytes came at the same modelled time and waited for adapter 0's.
-  EXPECT_NE(text.find("adapter=1 transfers=1 reads=1 writes=0 bytes_read=1000 bytes_written=0 "
-                      "largest=1000 device_ns=" +
-                      std::to_string(one) + " bus_wait_ns=25000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("adapter=1 transfers=1 reads=1 writes=0 bytes_read=1000 bytes_written=0 "
+                "largest=1000 device_ns=" +
+                std::to_string(one) + " bus_wait_ns=25000 end_ns=" + std::to_string(one) + "\n"),
+      std::string::npos)
       << text;
   // Adapter 2 did nothing and is left out.
   EXPECT_EQ(text.find("adapter=2 "), std::string::npos) << text;

@@ -6,15 +6,16 @@
 #include "diaglib/sim/blocks/phy.h"
 #include "diaglib/sim/catalog/chip_catalog.h"
 #include "diaglib/sim/device/chip_factory.h"
+#include "diaglib/sim/device/host_thread_clock.h"
 
 namespace kvsim {
 
 EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
     : desc_(std::move(desc)),
       media_(std::move(media)),
+      clock_domain_(NewClockDomain()),
       chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &efuse_audit_,
-                      &faults_.eeprom(),
-                      &faults_.flash(), &clock_)) {
+                      &faults_.eeprom(), &faults_.flash(), &clock_)) {
   const IcModel* ic = FindIc(desc_.ic_code);
   dash_family_ = ic != nullptr && ic->family == Family::k3480;
   for (const FaultDesc& fault : desc_.faults) {
@@ -98,6 +99,8 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
   stats_.largest = std::max<uint32_t>(stats_.largest, request.Length);
   const uint64_t bytes_ns = kTransferByteNs * request.Length;
   const uint64_t cost = kTransferRoundTripNs + bytes_ns;
+  // The transfer starts when both the calling thread and the adapter are free.
+  clock_.CatchUp(ThreadClockNow(clock_domain_));
   // The data stage follows the round trip's set-up; only it holds the shared bus.
   if (record_bus_) {
     timeline_.hold_ns += bytes_ns;
@@ -110,6 +113,7 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
   }
   stats_.device_time_ns += cost;
   clock_.Advance(cost);
+  SetThreadClock(clock_domain_, clock_.now_ns());
 }
 
 bool EmulatedAdapter::Transfer(KvlRegRequest& request, TransferDirection direction) {
@@ -214,6 +218,16 @@ AdapterTimeline EmulatedAdapter::timeline() const {
   AdapterTimeline timeline = timeline_;
   timeline.end_ns = clock_.now_ns();
   return timeline;
+}
+
+uint64_t EmulatedAdapter::clock_ns() const {
+  std::lock_guard lock(mutex_);
+  return clock_.now_ns();
+}
+
+void EmulatedAdapter::JoinClockDomain(uint64_t domain) {
+  std::lock_guard lock(mutex_);
+  clock_domain_ = domain;
 }
 
 bool EmulatedAdapter::diagnostic_mode() const {

@@ -59,6 +59,10 @@ class EmulatedAdapter {
   void RecordBusUse();
   // The uses kept so far, ending at the adapter's clock now.
   AdapterTimeline timeline() const;
+  // The adapter's clock now: its last transfer's end on the station's time line.
+  uint64_t clock_ns() const;
+  // Its transfers take turns with the calling threads' clocks of `domain` (its station's).
+  void JoinClockDomain(uint64_t domain);
   bool diagnostic_mode() const;
   bool programming_mode() const;
   bool phy_access() const;
@@ -95,6 +99,7 @@ class EmulatedAdapter {
   FaultInjector faults_;    // before chip_: the chip's eFuse controller keeps a view of it
   EfuseAudit efuse_audit_;  // before chip_ too
   ModelledClock clock_;     // before chip_: the flash part keeps its time by it; never reset
+  uint64_t clock_domain_;   // whose host threads' clocks its transfers meet
   std::unique_ptr<Chip> chip_;
   TransferStats stats_;
   bool record_bus_ = false;

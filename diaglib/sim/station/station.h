@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "diaglib/sim/device/emulated_adapter.h"
+#include "diaglib/sim/device/host_thread_clock.h"
 #include "diaglib/sim/station/adapter_desc.h"
 #include "diaglib/sim/station/restart_counter.h"
 
@@ -57,6 +58,7 @@ class Station {
   void CatchUpRestart(size_t index);
 
   std::string directory_;
+  uint64_t clock_domain_ = NewClockDomain();  // its adapters and calling threads keep time in it
   std::vector<std::unique_ptr<EmulatedAdapter>> adapters_;
   std::vector<RestartCounter> restart_counters_;
   mutable std::mutex handles_mutex_;
