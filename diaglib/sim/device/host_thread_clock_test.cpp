@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "diaglib/sim/api/stats_file.h"
+#include "diaglib/sim/blocks/eeprom_registers.h"
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/testing/flash_driver.h"
 #include "diaglib/sim/testing/test_station.h"
@@ -121,23 +123,70 @@ TEST(HostThreadClock, SerialWorkAddsUpAndOnlyThreadsOfTheirOwnOverlap) {
   }
 }
 
-// While the thread works on another adapter, an idle adapter's flash part goes on erasing:
-// the first status poll after that long spell elsewhere finds it done.
-TEST(HostThreadClock, AnIdleAdaptersPartsFinishWhileTheThreadWorksElsewhere) {
-  TestStation st({"chip=KVL3330vA,flash=W25Q80BV", "chip=KVL3360"});
-  KvlDeviceEntry flash_device = OpenDevice(0);
-  KvlDeviceEntry other = OpenDevice(1);
-  testing::FlashDriver flash(flash_device, testing::kGigabitGen1);
-  flash.Enable(true, 1);
-  flash.BitBang({0x06}, 0);                    // write enable
-  flash.BitBang({0xD8, 0x01, 0x00, 0x00}, 0);  // block erase: about 150 ms
-  ASSERT_EQ(flash.ReadStatus() & 0x01, 0x01);
-  for (int i = 0; i < 1000; ++i) {  // 250 ms of transfers on the other adapter
-    ASSERT_EQ(ReadRaw(other, KVL_SPACE_USB, 0x2000, kReadLength).size(), kReadLength);
+// Status reads of a part until it shows idle: how many, or -1 past the bound.
+int PollsUntilIdle(const std::function<bool()>& busy) {
+  for (int polls = 1; polls <= 100000; ++polls) {
+    if (!busy()) {
+      return polls;
+    }
   }
-  EXPECT_EQ(flash.WaitIdle(), 1);
-  // The adapter's clock caught up with the thread's: it stands past the other adapter's.
-  EXPECT_GT(st.adapter(0).clock_ns(), st.adapter(1).clock_ns());
+  return -1;
+}
+
+// While the thread works on another adapter, an idle adapter's parts go on with their work:
+// the first status read after that long spell elsewhere finds them done.
+TEST(HostThreadClock, AnIdleAdaptersPartsFinishWhileTheThreadWorksElsewhere) {
+  struct Case {
+    const char* name;
+    const char* spec;
+    // Starts the long work; returns whether the part shows busy.
+    std::function<bool(KvlDeviceEntry&)> start;
+    std::function<bool(KvlDeviceEntry&)> busy;
+  };
+  const auto flash_busy = [](KvlDeviceEntry& d) {
+    return (testing::FlashDriver(d, testing::kGigabitGen1).ReadStatus() & 0x01) != 0;
+  };
+  const auto eeprom_busy = [](KvlDeviceEntry& d) {
+    return (testing::ReadLe(d, KVL_SPACE_PLA, kEepromCommand, 4) & kEepromWriteBit) != 0;
+  };
+  const Case cases[] = {
+      {"flash block erase, about 150 ms", "chip=KVL3330vA,flash=W25Q80BV",
+       [&](KvlDeviceEntry& d) {
+         testing::FlashDriver flash(d, testing::kGigabitGen1);
+         flash.Enable(true, 1);
+         flash.BitBang({0x06}, 0);                    // write enable
+         flash.BitBang({0xD8, 0x01, 0x00, 0x00}, 0);  // block erase
+         return flash_busy(d);
+       },
+       flash_busy},
+      {"EEPROM write cycle, 5 ms", "chip=KVL3330vA,eeprom=93c66",
+       [&](KvlDeviceEntry& d) {
+         testing::WriteLe(d, KVL_SPACE_PLA, kEepromAccessEnable, 1, 0x01);
+         testing::WriteLe(d, KVL_SPACE_PLA, kEepromCommand, 4, kEepromWriteBit | (3u << 16) | 0x5A);
+         return eeprom_busy(d);
+       },
+       eeprom_busy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool elsewhere : {false, true}) {
+      TestStation st({c.spec, "chip=KVL3360"});
+      KvlDeviceEntry part = OpenDevice(0);
+      KvlDeviceEntry other = OpenDevice(1);
+      ASSERT_TRUE(c.start(part));
+      for (int i = 0; elsewhere && i < 1000; ++i) {  // 250 ms on the other adapter
+        ASSERT_EQ(ReadRaw(other, KVL_SPACE_USB, 0x2000, kReadLength).size(), kReadLength);
+      }
+      const int polls = PollsUntilIdle([&] { return c.busy(part); });
+      if (elsewhere) {
+        EXPECT_EQ(polls, 1);
+        // The adapter's clock caught up with the thread's, past the other adapter's.
+        EXPECT_GT(st.adapter(0).clock_ns(), st.adapter(1).clock_ns());
+      } else {
+        EXPECT_GT(polls, 1) << "the part is busy for many status reads when nothing else runs";
+      }
+    }
+  }
 }
 
 }  // namespace KV_UNITY_ID
