@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/testing/test_station.h"
@@ -25,10 +26,16 @@ TEST(StatsFile, NamesEachAdapterThatWorkedAndTheStationWallTime) {
   KvlDeviceEntry b = OpenDevice(1);
   st.adapter(0).ResetStats();
   st.adapter(1).ResetStats();
-  // A thread per adapter: the two reads overlap on the station's time line.
-  std::thread other([&b] { EXPECT_EQ(ReadRaw(b, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u); });
-  EXPECT_EQ(ReadRaw(a, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u);
-  other.join();
+  // A thread per adapter, started while the station's first thread waits: the two reads
+  // overlap on the station's time line.
+  std::vector<std::thread> threads;
+  for (KvlDeviceEntry* d : {&a, &b}) {
+    threads.emplace_back(
+        [d] { EXPECT_EQ(ReadRaw(*d, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u); });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
   const std::string text = StatsText(st.station());
   const uint64_t one = kTransferRoundTripNs + 1000 * kTransferByteNs;
   EXPECT_NE(text.find("adapter=0 transfers=1 reads=1 writes=0 bytes_read=1000 bytes_written=0 "

@@ -6,14 +6,13 @@
 #include "diaglib/sim/blocks/phy.h"
 #include "diaglib/sim/catalog/chip_catalog.h"
 #include "diaglib/sim/device/chip_factory.h"
-#include "diaglib/sim/device/host_thread_clock.h"
 
 namespace kvsim {
 
 EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
     : desc_(std::move(desc)),
       media_(std::move(media)),
-      clock_domain_(NewClockDomain()),
+      clock_domain_(std::make_shared<ClockDomain>()),
       chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &efuse_audit_,
                       &faults_.eeprom(), &faults_.flash(), &clock_)) {
   const IcModel* ic = FindIc(desc_.ic_code);
@@ -100,7 +99,7 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
   const uint64_t bytes_ns = kTransferByteNs * request.Length;
   const uint64_t cost = kTransferRoundTripNs + bytes_ns;
   // The transfer starts when both the calling thread and the adapter are free.
-  clock_.CatchUp(ThreadClockNow(clock_domain_));
+  clock_.CatchUp(clock_domain_->ThreadNow());
   // The data stage follows the round trip's set-up; only it holds the shared bus.
   if (record_bus_) {
     timeline_.hold_ns += bytes_ns;
@@ -113,7 +112,7 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
   }
   stats_.device_time_ns += cost;
   clock_.Advance(cost);
-  SetThreadClock(clock_domain_, clock_.now_ns());
+  clock_domain_->SetThreadNow(clock_.now_ns());
 }
 
 bool EmulatedAdapter::Transfer(KvlRegRequest& request, TransferDirection direction) {
@@ -225,9 +224,9 @@ uint64_t EmulatedAdapter::clock_ns() const {
   return clock_.now_ns();
 }
 
-void EmulatedAdapter::JoinClockDomain(uint64_t domain) {
+void EmulatedAdapter::JoinClockDomain(std::shared_ptr<ClockDomain> domain) {
   std::lock_guard lock(mutex_);
-  clock_domain_ = domain;
+  clock_domain_ = std::move(domain);
 }
 
 bool EmulatedAdapter::diagnostic_mode() const {

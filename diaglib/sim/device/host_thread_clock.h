@@ -4,23 +4,37 @@
 // threads of their own overlap. The clock lives with the thread, so the time a thread has
 // spent travels with each of its calls whatever order the host ran the threads in.
 //
-// Clocks belong to a domain (a station): a thread's clock counts from zero in each station
-// it works on, so a test making station after station in one thread starts each at zero.
-// A new thread starts at zero too; it joins the station's time through the adapters it calls.
+// Clocks belong to a domain (a station): a thread's clock counts in each station it works on
+// separately, so a test making station after station in one thread starts each at zero. The
+// thread that made the station is its first; another thread starts, at its first transfer,
+// where the first thread's clock stands then: the tool's parallel job starts its threads
+// from its first thread, which waits for them without calling the library meanwhile.
 #ifndef KVSIM_DEVICE_HOST_THREAD_CLOCK_H
 #define KVSIM_DEVICE_HOST_THREAD_CLOCK_H
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace kvsim {
 
-// A domain never handed out before, in this process.
-uint64_t NewClockDomain();
+class ClockDomain {
+ public:
+  // The calling thread is the domain's first.
+  ClockDomain();
+  ClockDomain(const ClockDomain&) = delete;
+  ClockDomain& operator=(const ClockDomain&) = delete;
 
-// The calling thread's clock in `domain`.
-uint64_t ThreadClockNow(uint64_t domain);
-// Sets the calling thread's clock in `domain` (the end of the transfer it just made).
-void SetThreadClock(uint64_t domain, uint64_t now_ns);
+  // The calling thread's clock.
+  uint64_t ThreadNow() const;
+  // Sets the calling thread's clock (the end of the transfer it just made).
+  void SetThreadNow(uint64_t now_ns);
+
+ private:
+  uint64_t id_;  // never handed out before in this process
+  std::thread::id first_thread_;
+  std::atomic<uint64_t> first_thread_ns_{0};
+};
 
 }  // namespace kvsim
 

@@ -46,7 +46,9 @@ uint64_t Field(const std::string& text, const std::string& line, const std::stri
 
 struct Scenario {
   const char* name;
-  // Per host thread, the adapters it reads from, one read each, in order.
+  // The adapters the thread that made the station reads from before it starts the others.
+  std::vector<size_t> first;
+  // Per started thread, the adapters it reads from, one read each, in order.
   std::vector<std::vector<size_t>> threads;
   uint64_t wall_ns;
   std::vector<uint64_t> end_ns;  // per adapter
@@ -71,6 +73,9 @@ std::string RunScenario(const Scenario& s) {
     st.adapter(i).RecordBusUse();
     devices.push_back(OpenDevice(i));
   }
+  for (size_t adapter : s.first) {
+    EXPECT_EQ(ReadRaw(devices[adapter], KVL_SPACE_USB, 0x2000, kReadLength).size(), kReadLength);
+  }
   std::vector<std::thread> threads;
   for (const std::vector<size_t>& plan : s.threads) {
     threads.emplace_back([&devices, &plan] {
@@ -91,23 +96,33 @@ TEST(HostThreadClock, SerialWorkAddsUpAndOnlyThreadsOfTheirOwnOverlap) {
   const Scenario scenarios[] = {
       // The eFuse and EEPROM jobs' pattern: one thread, one adapter after the other.
       {"one thread, adapters one after the other",
+       {},
        {Repeat({0}, kN, Repeat({1}, kN))},
        2 * kN * kCost,
        {kN * kCost, 2 * kN * kCost}},
       {"one thread, adapters in turn",
+       {},
        {Repeat({0, 1}, kN)},
        2 * kN * kCost,
        {(2 * kN - 1) * kCost, 2 * kN * kCost}},
       // The flash job's pattern: a thread per adapter. Adapter 1's first bytes wait for
       // adapter 0's on the shared bus, and everything it does after moves by that wait.
       {"a thread per adapter",
+       {},
        {Repeat({0}, kN), Repeat({1}, kN)},
        kN * kCost + kHold,
        {kN * kCost, kN * kCost}},
       {"two threads on one adapter",
+       {},
        {Repeat({0}, kN), Repeat({0}, kN)},
        2 * kN * kCost,
        {2 * kN * kCost}},
+      // A thread starts where the thread that started it stood, though its adapter was idle.
+      {"a thread started after the first thread's work",
+       Repeat({0}, kN),
+       {Repeat({1}, kN)},
+       2 * kN * kCost,
+       {kN * kCost, 2 * kN * kCost}},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);

@@ -58,7 +58,9 @@ class Station {
   void CatchUpRestart(size_t index);
 
   std::string directory_;
-  uint64_t clock_domain_ = NewClockDomain();  // its adapters and calling threads keep time in it
+  // Its adapters and calling threads keep time in it; the thread that made the station is its
+  // first.
+  std::shared_ptr<ClockDomain> clock_domain_ = std::make_shared<ClockDomain>();
   std::vector<std::unique_ptr<EmulatedAdapter>> adapters_;
   std::vector<RestartCounter> restart_counters_;
   mutable std::mutex handles_mutex_;
