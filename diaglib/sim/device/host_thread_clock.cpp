@@ -6,6 +6,7 @@ namespace {
 struct ThreadClock {
   uint64_t domain = 0;  // 0: none yet
   uint64_t now_ns = 0;
+  bool first = false;  // the thread is the domain's first
 };
 
 // Only the thread itself reads or writes its clock: no lock.
@@ -21,16 +22,26 @@ uint64_t NewDomainId() {
 ClockDomain::ClockDomain() : id_(NewDomainId()), first_thread_(std::this_thread::get_id()) {}
 
 uint64_t ClockDomain::ThreadNow() const {
-  if (this_thread_clock.domain == id_) {
-    return this_thread_clock.now_ns;
+  const ThreadClock& clock = this_thread_clock;
+  if (clock.domain == id_) {
+    return clock.now_ns;
   }
-  return std::this_thread::get_id() == first_thread_ ? 0 : first_thread_ns_.load();
+  return std::this_thread::get_id() == first_thread_
+             ? 0
+             : first_thread_ns_.load(std::memory_order_acquire);
 }
 
+// Called for every transfer: one look at the thread's clock, and the first thread's own clock
+// published without a full fence.
 void ClockDomain::SetThreadNow(uint64_t now_ns) {
-  this_thread_clock = {id_, now_ns};
-  if (std::this_thread::get_id() == first_thread_) {
-    first_thread_ns_.store(now_ns);
+  ThreadClock& clock = this_thread_clock;
+  if (clock.domain != id_) {
+    clock.domain = id_;
+    clock.first = std::this_thread::get_id() == first_thread_;
+  }
+  clock.now_ns = now_ns;
+  if (clock.first) {
+    first_thread_ns_.store(now_ns, std::memory_order_release);
   }
 }
 
