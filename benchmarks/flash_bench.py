@@ -24,6 +24,13 @@ PAGE_PROGRAM_S = 0.7e-3
 CHIP_ERASE_S_PER_2MB = 5.0
 EFUSE_BIT_S = 10e-6
 EEPROM_WORD_S = 5e-3  # one EEPROM word write cycle
+# Reading the EEPROM or the eFuse: one command per unit (an EEPROM word, a byte-access eFuse
+# word, a DWORD), whose data one transfer returns after one status read that still shows the
+# command busy: the command write, that poll and the data read, with their bytes.
+READ_UNITS = {"eeprom": (2, 4 + 4 + 4), "efuse-word": (2, 4 + 4 + 4),
+              "efuse-dword": (4, 2 + 6 + 6)}
+# A DWORD eFuse read in the first 1 KB block returns it together with its backup in the second.
+EFUSE_DWORD_BLOCK = 1024
 
 PAGE = 256
 HEADER = 4096
@@ -123,8 +130,12 @@ def flash_floor(image, capacity, verify):
 
 
 class Row:
+    """`floor` is (the floor, the parts' busy time in it) or, for a content flow, (its writes,
+    the parts' busy time, reading the content in use once)."""
+
     def __init__(self, name, code, stats, cpu, floor, note=""):
-        floor, self.busy = floor
+        self.content_read = floor[2] if len(floor) > 2 else None
+        floor, self.busy = floor[0], floor[1]
         self.name = name
         self.code = code
         adapters, self.wall_ns, exact = stats
@@ -134,22 +145,26 @@ class Row:
         self.slowest_s = max((a.get("device_ns", 0) for a in adapters.values()), default=0) / 1e9
         self.wall_s = self.wall_ns / 1e9
         self.cpu = cpu
-        self.floor = floor
+        self.writes_floor = floor
+        self.floor = floor + (self.content_read or 0)
         self.adapters = len(adapters)
         self.note = note if exact else (note + " (shared bus: lower bound)").strip()
 
     def cells(self):
         if self.code != 0:
-            return [self.name, "-", "-", "-", "-", "-", "%.2f" % self.cpu,
+            return [self.name, "-", "-", "-", "-", "-", "-", "-", "%.2f" % self.cpu,
                     "FAILED (exit code %d)" % self.code]
         ratio = self.wall_s / self.floor if self.floor else 0
-        return [self.name, str(self.transfers), "%.2f" % self.wall_s, "%.2f" % self.floor,
-                "%.2f" % ratio, "%.1f%%" % (100 * self.busy / max(self.wall_s, 1e-9)),
-                "%.2f" % self.cpu, self.note]
+        parts = ["%.3f" % self.writes_floor, "%.3f" % self.content_read] \
+            if self.content_read is not None else ["-", "-"]
+        return [self.name, str(self.transfers), "%.2f" % self.wall_s, "%.2f" % self.floor] + \
+            parts + ["%.2f" % ratio, "%.1f%%" % (100 * self.busy / max(self.wall_s, 1e-9)),
+                     "%.2f" % self.cpu, self.note]
 
 
 HEAD = ["Scenario", "Transfers (adapter 0)", "Modelled time (s)", "Physical floor (s)",
-        "Ratio", "Parts busy", "CPU (s)", "Note"]
+        "Floor: writes (s)", "Floor: read content once (s)", "Ratio", "Parts busy", "CPU (s)",
+        "Note"]
 
 
 def print_table(rows, stream):
@@ -208,7 +223,7 @@ def parallel_scenario(bench, adapters, size):
 
 def not_available(name, why):
     row = Row(name, 0, ({}, 0, True), 0.0, (0.0, 0.0))
-    row.cells = lambda: [name, "-", "-", "-", "-", "-", "-", why]
+    row.cells = lambda: [name] + ["-"] * (len(HEAD) - 2) + [why]
     return row
 
 
@@ -222,7 +237,7 @@ def main():
     bench = Bench(options.build, options.out)
     rows = []
     try:
-        rows += other_scenarios(bench)
+        rows += other_scenarios(bench, options.quick)
         for mode_name, mode_args in MODES:
             for size in (1 << 20, 4 << 20):
                 if mode_name == "/legacywf" and size > (1 << 20) and options.quick:
@@ -285,18 +300,37 @@ def efuse_floor(before, after, word_bytes):
     return busy + words * 3 * (ROUND_TRIP_S + 4 * BYTE_S), busy, bits
 
 
-def builtin_job(bench):
-    """patch64 without arguments on the station the library makes by itself."""
-    name = "built-in job (eFuse, 2 U2 patches)"
-    work = bench.station("builtin", None)
+def content_read_floor(before, medium):
+    """Reading the content in use once, as a tool must before it adds to it: each unit that
+    held data before the run and the blank unit that ends each stretch of them (for an empty
+    medium its first unit), each in one read command: READ_UNITS. Returns (seconds, units)."""
+    unit, transfer_bytes = READ_UNITS[medium]
+    if medium == "efuse-dword" and len(before) == 2 * EFUSE_DWORD_BLOCK:
+        first = before[:EFUSE_DWORD_BLOCK]
+        before = bytes(a & b for a, b in zip(first, before[EFUSE_DWORD_BLOCK:]))
+    blank = b"\xff" * unit
+    held = [before[u:u + unit] != blank for u in range(0, len(before), unit)]
+    units = sum(1 for i, h in enumerate(held) if h or i == 0 or held[i - 1])
+    return units * (3 * ROUND_TRIP_S + transfer_bytes * BYTE_S), units
+
+
+def efuse_medium(word_bytes):
+    return "efuse-word" if word_bytes == 2 else "efuse-dword"
+
+
+# The built-in job's command vector; the 16-adapter row runs it with /all instead of /# 0.
+BUILTIN_ARGS = ["/efuse", "/log", "/nchkct", "/nchkver", "/cfgnchg", "/nchkac", "/sptool",
+                "/du2sphy", "/u2undev"]
+BUILTIN_CHIP = "KVL3330vA"
+
+
+def builtin_row(bench, name, work, args):
+    """Runs the built-in job's `args` in `work`; the floor is adapter 0's."""
     stats = os.path.join(work, "stats.txt")
-    code, _ = bench.run(work, ["/s"], os.path.join(work, "listing.txt"))
     efuse = os.path.join(work, "sim", "adapters", "0", "efuse.bin")
-    if not os.path.exists(efuse):
-        return not_available(name, "no default station (exit code %d)" % code)
     with open(efuse, "rb") as f:
         before = f.read()
-    code, cpu = bench.run(work, [], stats)
+    code, cpu = bench.run(work, args, stats)
     with open(os.path.join(work, "console.txt"), errors="replace") as f:
         console = f.read()
     if code != 0 and "not built yet" in console:
@@ -304,7 +338,29 @@ def builtin_job(bench):
     with open(efuse, "rb") as f:
         after = f.read()
     floor, busy, bits = efuse_floor(before, after, 2)
-    return Row(name, code, read_stats(stats), cpu, (floor, busy), "%d bits burnt" % bits)
+    read, _ = content_read_floor(before, "efuse-word")
+    return Row(name, code, read_stats(stats), cpu, (floor, busy, read), "%d bits burnt" % bits)
+
+
+def builtin_job(bench):
+    """patch64 without arguments on the station the library makes by itself."""
+    name = "built-in job (eFuse, 2 U2 patches)"
+    work = bench.station("builtin", None)
+    code, _ = bench.run(work, ["/s"], os.path.join(work, "listing.txt"))
+    if not os.path.exists(os.path.join(work, "sim", "adapters", "0", "efuse.bin")):
+        return not_available(name, "no default station (exit code %d)" % code)
+    return builtin_row(bench, name, work, [])
+
+
+def builtin_all(bench, adapters):
+    """The built-in job with /all on a station of `adapters` of the default station's chip:
+    the tool does them one after the other. The floor is one adapter's, as a tool working on
+    them side by side would pay."""
+    specs = ["chip=%s,hub=%d,port=%d" % (BUILTIN_CHIP, 1 + i // 4, 1 + i % 4)
+             for i in range(adapters)]
+    work = bench.station("builtin-all-%d" % adapters, specs)
+    return builtin_row(bench, "built-in job /all, %d adapters" % adapters, work,
+                       BUILTIN_ARGS[:2] + ["/all"] + BUILTIN_ARGS[2:])
 
 
 # A full CFG: every item the chips take from a CFG file that changes what they hold (LINK_OK
@@ -372,15 +428,27 @@ def cfg_scenario(bench, name, spec, medium, cfg_name, items, args, efuse_word_by
     after = {m: read_medium(work, m) for m in before}
     e_floor, e_busy, words = eeprom_floor(before["eeprom.bin"], after["eeprom.bin"])
     f_floor, f_busy, bits = efuse_floor(before["efuse.bin"], after["efuse.bin"], efuse_word_bytes)
+    # Each medium the run changed is read once first.
+    e_read = content_read_floor(before["eeprom.bin"], "eeprom")[0] if words else 0
+    f_read = content_read_floor(before["efuse.bin"], efuse_medium(efuse_word_bytes))[0] \
+        if bits else 0
     note = "%d EEPROM words written, %d eFuse bits burnt" % (words, bits) if medium == "eeprom" \
         else "%d bits burnt" % bits
-    return Row(name, code, read_stats(stats), cpu, (e_floor + f_floor, e_busy + f_busy), note)
+    return Row(name, code, read_stats(stats), cpu,
+               (e_floor + f_floor, e_busy + f_busy, e_read + f_read), note)
 
 
-def other_scenarios(bench):
-    """The built-in job, the EEPROM /w and the eFuse /w of a full CFG."""
+def other_scenarios(bench, quick):
+    """The built-in job (and with /all on 16 adapters), the EEPROM /w and the eFuse /w of a
+    full CFG."""
     rows = [builtin_job(bench)]
     print_progress(rows[-1])
+    if not quick:
+        one = rows[0].wall_s
+        rows.append(builtin_all(bench, 16))
+        if rows[-1].code == 0 and one:
+            rows[-1].note += "; %.3f x one adapter" % (rows[-1].wall_s / one)
+        print_progress(rows[-1])
     scenarios = [
         ("EEPROM /w full CFG, 93C66", "chip=KVL3330AM,eeprom=93c66", "eeprom", "EE3330vB.cfg",
          FULL_CFG_ITEMS + EEPROM_ONLY_ITEMS, ["/eeprom", "/w", "/93c66", "/#", "0"], 2),

@@ -2,7 +2,7 @@
 # The performance benchmark: builds what is missing, runs the real patch64 on emulated stations
 # made with kvsim, prints the table of modelled device time against the physical floor and
 # writes the table and the plot to docs/performance/. Usage: benchmarks/run.sh [--quick]
-# (--quick leaves out the 16-adapter and legacy 4 MB runs.) Not part of the test suite.
+# (--quick leaves out the 16-adapter runs and the legacy 4 MB run.) Not part of the test suite.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

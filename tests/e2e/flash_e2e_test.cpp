@@ -300,6 +300,31 @@ TEST_F(FlashImageE2e, ParallelJobsBuildAMissingImageOnce) {
   }
 }
 
+// The figures the library leaves in the KVL_SIM_STATS file: each adapter's modelled time of its
+// own transfers, and the station's wall time.
+struct RunFigures {
+  std::vector<unsigned long long> device;
+  unsigned long long wall = 0;
+  bool exact = false;
+};
+
+RunFigures ReadFigures(const std::string& text) {
+  RunFigures figures;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t device = line.find(" device_ns=");
+    if (line.rfind("adapter=", 0) == 0 && device != std::string::npos) {
+      figures.device.push_back(std::stoull(line.substr(device + 11)));
+    }
+    const size_t wall = line.find(" wall_ns=");
+    if (line.rfind("station ", 0) == 0 && wall != std::string::npos) {
+      figures.wall = std::stoull(line.substr(wall + 9));
+      figures.exact = Contains(line, " exact=1");
+    }
+  }
+  return figures;
+}
+
 // With KVL_SIM_STATS the library leaves the run's figures behind: each adapter's transfers and
 // modelled time, and the station's wall time with both adapters' bytes on one bus, never less
 // than the slower adapter alone and never more than the two one after the other.
@@ -311,23 +336,35 @@ TEST_F(FlashImageE2e, TheLibraryWritesTheFiguresOfAParallelRun) {
   const Outcome write = Run({"/flash", "/wr", "pkg.iso", "/all"}, {"KVL_SIM_STATS=" + stats});
   EXPECT_EQ(write.exitCode, 0) << write.console;
   const std::string text = ReadWholeFile(stats);
-  std::vector<unsigned long long> device;
-  unsigned long long wall = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find(" device_ns=");
-    if (line.rfind("adapter=", 0) == 0 && at != std::string::npos) {
-      device.push_back(std::stoull(line.substr(at + 11)));
-    }
-    if (line.rfind("station adapters=2 wall_ns=", 0) == 0) {
-      wall = std::stoull(line.substr(27));
-    }
+  const RunFigures figures = ReadFigures(text);
+  ASSERT_EQ(figures.device.size(), 2u) << text;
+  EXPECT_GT(figures.device[0], 1'000'000'000ull) << "the chip erase alone takes seconds";
+  EXPECT_GE(figures.wall, std::max(figures.device[0], figures.device[1])) << text;
+  EXPECT_LT(figures.wall, figures.device[0] + figures.device[1]) << text;
+  EXPECT_TRUE(figures.exact) << text;
+}
+
+// A serial run (a DASH adapter among them) works on one adapter after the other on one
+// thread: the station's wall time is at least the adapters' times added up.
+TEST_F(FlashImageE2e, TheFiguresOfASerialRunAddUp) {
+  const std::string spec = std::string(",") + kW25q16;
+  MakeStation({"chip=KVL3330vC,hub=1,port=1" + spec, "chip=KVL3330vC,hub=1,port=2" + spec,
+               "chip=KVL3480EPU,hub=1,port=3"});
+  MakeImage();
+  const std::string stats = (station_.Path() / "stats.txt").string();
+  const Outcome write =
+      Run({"/flash", "/wr", "pkg.iso", "/all", "/dbgmsg", "10"}, {"KVL_SIM_STATS=" + stats});
+  ASSERT_TRUE(Contains(write.console, " --- Serial ---\n")) << write.console;
+  const std::string text = ReadWholeFile(stats);
+  const RunFigures figures = ReadFigures(text);
+  ASSERT_GE(figures.device.size(), 2u) << text;
+  EXPECT_GT(figures.device[1], 1'000'000'000ull) << "the chip erase alone takes seconds";
+  unsigned long long sum = 0;
+  for (unsigned long long device : figures.device) {
+    sum += device;
   }
-  ASSERT_EQ(device.size(), 2u) << text;
-  EXPECT_GT(device[0], 1'000'000'000ull) << "the chip erase alone takes seconds";
-  EXPECT_GE(wall, std::max(device[0], device[1])) << text;
-  EXPECT_LT(wall, device[0] + device[1]) << text;
-  EXPECT_TRUE(Contains(text, " exact=1\n")) << text;
+  EXPECT_GE(figures.wall, sum) << text;
+  EXPECT_TRUE(figures.exact) << text;
 }
 
 // A DASH-family adapter keeps the whole run serial.

@@ -27,9 +27,9 @@ std::string StatsText(Station& station) {
     std::snprintf(line, sizeof line,
                   "adapter=%zu transfers=%" PRIu64 " reads=%" PRIu64 " writes=%" PRIu64
                   " bytes_read=%" PRIu64 " bytes_written=%" PRIu64 " largest=%" PRIu32
-                  " device_ns=%" PRIu64 " bus_wait_ns=%" PRIu64 "\n",
+                  " device_ns=%" PRIu64 " bus_wait_ns=%" PRIu64 " end_ns=%" PRIu64 "\n",
                   i, s.transfers(), s.reads, s.writes, s.bytes_read, s.bytes_written, s.largest,
-                  s.device_time_ns, bus.wait_ns[i]);
+                  s.device_time_ns, bus.wait_ns[i], timelines[i].end_ns);
     text += line;
   }
   std::snprintf(line, sizeof line,

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/testing/test_station.h"
 
@@ -23,20 +26,29 @@ TEST(StatsFile, NamesEachAdapterThatWorkedAndTheStationWallTime) {
   KvlDeviceEntry b = OpenDevice(1);
   st.adapter(0).ResetStats();
   st.adapter(1).ResetStats();
-  ASSERT_EQ(ReadRaw(a, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u);
-  ASSERT_EQ(ReadRaw(b, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u);
+  // A thread per adapter, started while the station's first thread waits: the two reads
+  // overlap on the station's time line.
+  std::vector<std::thread> threads;
+  for (KvlDeviceEntry* d : {&a, &b}) {
+    threads.emplace_back(
+        [d] { EXPECT_EQ(ReadRaw(*d, KVL_SPACE_USB, 0x2000, 1000).size(), 1000u); });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
   const std::string text = StatsText(st.station());
   const uint64_t one = kTransferRoundTripNs + 1000 * kTransferByteNs;
   EXPECT_NE(text.find("adapter=0 transfers=1 reads=1 writes=0 bytes_read=1000 bytes_written=0 "
                       "largest=1000 device_ns=" +
-                      std::to_string(one) + " bus_wait_ns=0\n"),
+                      std::to_string(one) + " bus_wait_ns=0 end_ns=" + std::to_string(one) + "\n"),
             std::string::npos)
       << text;
   // Adapter 1's bytes came at the same modelled time and waited for adapter 0's.
-  EXPECT_NE(text.find("adapter=1 transfers=1 reads=1 writes=0 bytes_read=1000 bytes_written=0 "
-                      "largest=1000 device_ns=" +
-                      std::to_string(one) + " bus_wait_ns=25000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("adapter=1 transfers=1 reads=1 writes=0 bytes_read=1000 bytes_written=0 "
+                "largest=1000 device_ns=" +
+                std::to_string(one) + " bus_wait_ns=25000 end_ns=" + std::to_string(one) + "\n"),
+      std::string::npos)
       << text;
   // Adapter 2 did nothing and is left out.
   EXPECT_EQ(text.find("adapter=2 "), std::string::npos) << text;

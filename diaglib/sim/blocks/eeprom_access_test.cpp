@@ -8,6 +8,7 @@
 
 #include "diaglib/sim/blocks/eeprom_controller.h"
 #include "diaglib/sim/blocks/eeprom_registers.h"
+#include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/faults/fault_text.h"
 #include "diaglib/sim/station/adapter_text.h"
 #include "diaglib/sim/station/station_files.h"
@@ -174,7 +175,10 @@ TEST(EepromController, CommandsStayBusyForTheirModelledTime) {
   KvlDeviceEntry d = OpenDevice(0);
   EnableAccess(d);
   ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, kEepromCommand, 4, kEepromWriteBit | (3u << 16) | 0xBEEF));
-  EXPECT_EQ(PollWhile(d, kEepromWriteBit), kEepromWriteBusyReads + 1);
+  // The write cycle ends with the first status read that ends past it.
+  constexpr uint64_t kPollNs = kTransferRoundTripNs + 4 * kTransferByteNs;
+  EXPECT_EQ(PollWhile(d, kEepromWriteBit),
+            static_cast<int>((kEepromWriteCycleNs + kPollNs - 1) / kPollNs));
   ASSERT_TRUE(WriteLe(d, KVL_SPACE_PLA, kEepromCommand, 4, kEepromReadBit | (3u << 16)));
   EXPECT_EQ(ReadLe(d, KVL_SPACE_PLA, kEepromCommand, 4), kEepromReadBit | (3u << 16))
       << "the data is not there while the read is busy";

@@ -84,7 +84,17 @@ bool EepromController::StaysBusy() const {
   return faults_ != nullptr && faults_->StaysBusy(command);
 }
 
+void EepromController::SettleWrite() {
+  const uint64_t now = clock_ != nullptr ? clock_->now_ns() : write_done_ns_;
+  if (!writing_ || now < write_done_ns_ || StaysBusy()) {
+    return;
+  }
+  writing_ = false;
+  Finish();
+}
+
 void EepromController::Read(Space, uint32_t address, std::span<uint8_t> out) {
+  SettleWrite();
   CopyOut(register_, kEepromCommand, 4, address, out);
   if (busy_reads_ > 0 && Covers(address, out.size(), kStatusByte) && --busy_reads_ == 0) {
     if (StaysBusy()) {
@@ -103,7 +113,8 @@ void EepromController::Finish() {
 }
 
 void EepromController::Write(Space, uint32_t address, std::span<const uint8_t> data) {
-  if (busy_reads_ > 0) {
+  SettleWrite();
+  if (Busy()) {
     ++ignored_;  // the controller is shifting bits to the part and takes nothing now
     return;
   }
@@ -135,13 +146,15 @@ void EepromController::StartCommand() {
     const uint16_t old = cells_.Read(word);
     cells_.Write(word, faults_ != nullptr ? faults_->Stored(word, value, old) : value);
   }
-  busy_reads_ = kEepromWriteBusyReads;
+  writing_ = true;
+  write_done_ns_ = (clock_ != nullptr ? clock_->now_ns() : 0) + kEepromWriteCycleNs;
 }
 
 void EepromController::PowerOn() {
   register_ = 0;
   pending_ = 0;
   busy_reads_ = 0;
+  writing_ = false;
 }
 
 }  // namespace kvsim

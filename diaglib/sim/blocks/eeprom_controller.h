@@ -1,7 +1,7 @@
 // The chip's EEPROM controller: the command register at PLA 0xDC80 takes a read (bit 31) or
 // write (bit 30) request for the word at bits 23..16; the request bit stays set while the
 // controller works and clears when it is done, a read then showing the word in bits 15..0.
-// A write keeps the part busy for its write cycle.
+// A write keeps the part busy for its write cycle, on the adapter's modelled clock.
 //
 // Strict as the silicon: the controller reaches the part only while the family's gate is open
 // (3330 and 3360: access enable, PLA 0xDC84 bit 0; 3360 also the interface select of 0xDC48
@@ -17,6 +17,7 @@
 #include "diaglib/sim/catalog/chip_catalog.h"
 #include "diaglib/sim/catalog/media_catalog.h"
 #include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/chip/modelled_clock.h"
 #include "diaglib/sim/faults/eeprom_faults.h"
 
 namespace kvsim {
@@ -24,10 +25,10 @@ namespace kvsim {
 class EepromController : public RegisterBlock {
  public:
   // `cells` is the fitted part (empty when none) on `bus`. `faults` (may be null) outlives
-  // the controller.
+  // the controller; so does `clock` (null: a write cycle takes no time).
   EepromController(Chip& chip, const IcModel& ic, EepromBus bus, EepromCells cells,
-                   EepromFaults* faults)
-      : chip_(chip), ic_(ic), bus_(bus), cells_(cells), faults_(faults) {}
+                   EepromFaults* faults, const ModelledClock* clock)
+      : chip_(chip), ic_(ic), bus_(bus), cells_(cells), faults_(faults), clock_(clock) {}
 
   // Maps the command register and sets the power-on values of the gate registers.
   bool Attach();
@@ -42,6 +43,9 @@ class EepromController : public RegisterBlock {
  private:
   void StartCommand();
   void Finish();
+  // Ends a write whose cycle is over, unless a fault keeps it busy.
+  void SettleWrite();
+  bool Busy() const { return busy_reads_ > 0 || writing_; }
   bool StaysBusy() const;
   bool PartReachable() const;
   bool PadmuxHoldsEepromFunctions() const;
@@ -52,9 +56,12 @@ class EepromController : public RegisterBlock {
   EepromBus bus_;
   EepromCells cells_;
   EepromFaults* faults_;
+  const ModelledClock* clock_;
   uint32_t register_ = 0;
   uint16_t pending_ = 0;  // the word a busy read will show
-  int busy_reads_ = 0;
+  int busy_reads_ = 0;    // a read: status reads it stays busy for
+  bool writing_ = false;  // a write: busy until write_done_ns_
+  uint64_t write_done_ns_ = 0;
   uint32_t ignored_ = 0;
 };
 

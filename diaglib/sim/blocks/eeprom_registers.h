@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "diaglib/sim/device/transfer_stats.h"
-
 namespace kvsim {
 
 // Command and data: bit 31 read request/busy, bit 30 write request/busy, bits 23..16 the word
@@ -44,12 +42,11 @@ inline constexpr uint32_t kPadmuxBreakpointFirst = 0xFC28;
 inline constexpr uint32_t kPadmuxBreakpointLast = 0xFC36;
 
 // A read shows busy for one status read. A write keeps the part busy for its write cycle,
-// about 5 ms; the tool's status reads each take a transfer round trip, so the cycle is over
-// after that many of them. Nothing sleeps.
+// about 5 ms of the adapter's modelled clock: the tool's status reads each take a transfer
+// round trip, so the cycle is over after that many of them, or at once when the host spent
+// the time on another adapter. Nothing sleeps.
 inline constexpr uint64_t kEepromWriteCycleNs = 5'000'000;
 inline constexpr int kEepromReadBusyReads = 1;
-inline constexpr int kEepromWriteBusyReads =
-    static_cast<int>((kEepromWriteCycleNs + kTransferRoundTripNs - 1) / kTransferRoundTripNs);
 
 }  // namespace kvsim
 

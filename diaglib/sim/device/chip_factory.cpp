@@ -115,7 +115,7 @@ void AddEfuse(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMed
 
 // The EEPROM controller of every family with EEPROM pins, over the fitted part (if any).
 void AddEeprom(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMedia& media,
-               EepromFaults* faults) {
+               EepromFaults* faults, const ModelledClock* clock) {
   if (ic.family == Family::k3480) {
     return;
   }
@@ -125,7 +125,8 @@ void AddEeprom(Chip& chip, const AdapterDesc& desc, const IcModel& ic, AdapterMe
   if (media[Medium::kEeprom].valid()) {
     cells = media[Medium::kEeprom].bytes();
   }
-  chip.Own(std::make_unique<EepromController>(chip, ic, bus, EepromCells(cells), faults))->Attach();
+  chip.Own(std::make_unique<EepromController>(chip, ic, bus, EepromCells(cells), faults, clock))
+      ->Attach();
 }
 
 // The flash interface of chips whose package brings it out, with the part fitted (if any).
@@ -196,8 +197,7 @@ std::vector<uint8_t> LotCodeBytes(const std::string& lot_code) {
 std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
                                 const EfuseFaults* efuse_faults, const BusyFaults* busy_faults,
                                 EfuseAudit* efuse_audit, EepromFaults* eeprom_faults,
-                                FlashFaults* flash_faults,
-                                const ModelledClock* clock) {
+                                FlashFaults* flash_faults, const ModelledClock* clock) {
   const ProductModel* product = ProductByIndex(desc.product);
   const IcModel* ic = FindIc(desc.ic_code);
   if (product == nullptr || ic == nullptr) {
@@ -209,7 +209,7 @@ std::unique_ptr<Chip> BuildChip(const AdapterDesc& desc, AdapterMedia& media,
   Phy& phy = chip->InstallPhy(std::make_unique<Phy>(desc.cable_plugged));
   chip->Own(std::make_unique<PhyWindow>(phy))->Attach(*chip);
   AddEfuse(*chip, desc, *ic, media, efuse_faults, efuse_audit, clock);
-  AddEeprom(*chip, desc, *ic, media, eeprom_faults);
+  AddEeprom(*chip, desc, *ic, media, eeprom_faults, clock);
   if (ic->family == Family::k3480 && media[Medium::kDash].valid()) {
     chip->AddRequestHandler(std::make_unique<DashItems>(media[Medium::kDash].bytes()));
   }

@@ -12,9 +12,9 @@ namespace kvsim {
 EmulatedAdapter::EmulatedAdapter(AdapterDesc desc, AdapterMedia media)
     : desc_(std::move(desc)),
       media_(std::move(media)),
+      clock_domain_(std::make_shared<ClockDomain>()),
       chip_(BuildChip(desc_, media_, &faults_.efuse(), &faults_.busy(), &efuse_audit_,
-                      &faults_.eeprom(),
-                      &faults_.flash(), &clock_)) {
+                      &faults_.eeprom(), &faults_.flash(), &clock_)) {
   const IcModel* ic = FindIc(desc_.ic_code);
   dash_family_ = ic != nullptr && ic->family == Family::k3480;
   for (const FaultDesc& fault : desc_.faults) {
@@ -98,6 +98,8 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
   stats_.largest = std::max<uint32_t>(stats_.largest, request.Length);
   const uint64_t bytes_ns = kTransferByteNs * request.Length;
   const uint64_t cost = kTransferRoundTripNs + bytes_ns;
+  // The transfer starts when both the calling thread and the adapter are free.
+  clock_.CatchUp(clock_domain_->ThreadNow());
   // The data stage follows the round trip's set-up; only it holds the shared bus.
   if (record_bus_) {
     timeline_.hold_ns += bytes_ns;
@@ -110,6 +112,7 @@ void EmulatedAdapter::Account(const KvlRegRequest& request, TransferDirection di
   }
   stats_.device_time_ns += cost;
   clock_.Advance(cost);
+  clock_domain_->SetThreadNow(clock_.now_ns());
 }
 
 bool EmulatedAdapter::Transfer(KvlRegRequest& request, TransferDirection direction) {
@@ -214,6 +217,16 @@ AdapterTimeline EmulatedAdapter::timeline() const {
   AdapterTimeline timeline = timeline_;
   timeline.end_ns = clock_.now_ns();
   return timeline;
+}
+
+uint64_t EmulatedAdapter::clock_ns() const {
+  std::lock_guard lock(mutex_);
+  return clock_.now_ns();
+}
+
+void EmulatedAdapter::JoinClockDomain(std::shared_ptr<ClockDomain> domain) {
+  std::lock_guard lock(mutex_);
+  clock_domain_ = std::move(domain);
 }
 
 bool EmulatedAdapter::diagnostic_mode() const {

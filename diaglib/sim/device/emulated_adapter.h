@@ -13,6 +13,7 @@
 #include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/chip/modelled_clock.h"
+#include "diaglib/sim/device/host_thread_clock.h"
 #include "diaglib/sim/device/shared_bus.h"
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/faults/fault_injector.h"
@@ -59,6 +60,10 @@ class EmulatedAdapter {
   void RecordBusUse();
   // The uses kept so far, ending at the adapter's clock now.
   AdapterTimeline timeline() const;
+  // The adapter's clock now: its last transfer's end on the station's time line.
+  uint64_t clock_ns() const;
+  // Its transfers take turns with the calling threads' clocks of `domain` (its station's).
+  void JoinClockDomain(std::shared_ptr<ClockDomain> domain);
   bool diagnostic_mode() const;
   bool programming_mode() const;
   bool phy_access() const;
@@ -95,6 +100,7 @@ class EmulatedAdapter {
   FaultInjector faults_;    // before chip_: the chip's eFuse controller keeps a view of it
   EfuseAudit efuse_audit_;  // before chip_ too
   ModelledClock clock_;     // before chip_: the flash part keeps its time by it; never reset
+  std::shared_ptr<ClockDomain> clock_domain_;  // whose threads' clocks its transfers meet
   std::unique_ptr<Chip> chip_;
   TransferStats stats_;
   bool record_bus_ = false;

@@ -59,6 +59,7 @@ void Station::AddAdapter(std::unique_ptr<EmulatedAdapter> adapter, RestartCounte
   // from power-on anyway.
   restarts_seen_.push_back(counter.Load());
   restart_counters_.push_back(std::move(counter));
+  adapter->JoinClockDomain(clock_domain_);
   adapters_.push_back(std::move(adapter));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "diaglib/sim/device/emulated_adapter.h"
+#include "diaglib/sim/device/host_thread_clock.h"
 #include "diaglib/sim/station/adapter_desc.h"
 #include "diaglib/sim/station/restart_counter.h"
 
@@ -57,6 +58,9 @@ class Station {
   void CatchUpRestart(size_t index);
 
   std::string directory_;
+  // Its adapters and calling threads keep time in it; the thread that made the station is its
+  // first.
+  std::shared_ptr<ClockDomain> clock_domain_ = std::make_shared<ClockDomain>();
   std::vector<std::unique_ptr<EmulatedAdapter>> adapters_;
   std::vector<RestartCounter> restart_counters_;
   mutable std::mutex handles_mutex_;
