@@ -1,8 +1,8 @@
 #include "tools/kvsim_cli.h"
 
-#include "diaglib/sim/faults/fault_text.h"
 #include "diaglib/sim/station/adapter_rules.h"
 #include "diaglib/sim/station/adapter_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/station/station_files.h"
 #include "diaglib/sim/station/text_values.h"
 #include "tools/kvsim_init.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "diaglib/sim/catalog/chip_catalog.h"
-#include "diaglib/sim/faults/fault_text.h"
 #include "diaglib/sim/media/adapter_media.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/station/host_profile.h"
 #include "diaglib/sim/station/station.h"
 #include "diaglib/sim/station/station_files.h"

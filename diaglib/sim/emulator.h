@@ -24,8 +24,8 @@
 #include "diaglib/sim/catalog/media_catalog.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/device/emulated_adapter.h"
-#include "diaglib/sim/faults/fault_text.h"
 #include "diaglib/sim/station/adapter_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/station/station.h"
 #include "diaglib/sim/station/station_files.h"
 

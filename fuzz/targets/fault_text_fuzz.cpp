@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "fuzz/targets/fuzz_support.h"
 
 namespace {

@@ -36,7 +36,7 @@ kv_fuzz_target(adapter_text_fuzz SOURCES
   diaglib/sim/station/adapter_rules.cpp diaglib/sim/station/text_values.cpp
   diaglib/sim/catalog/chip_catalog.cpp diaglib/sim/catalog/media_catalog.cpp)
 kv_fuzz_target(fault_text_fuzz SOURCES
-  diaglib/sim/faults/fault_text.cpp diaglib/sim/station/adapter_rules.cpp
+  diaglib/sim/station/fault_text.cpp diaglib/sim/station/adapter_rules.cpp
   diaglib/sim/station/text_values.cpp diaglib/sim/catalog/chip_catalog.cpp
   diaglib/sim/catalog/media_catalog.cpp)
 kv_fuzz_target(host_lookup_fuzz SOURCES

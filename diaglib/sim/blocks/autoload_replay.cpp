@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "diaglib/sim/blocks/phy.h"
+#include "diaglib/sim/chip/phy.h"
 
 namespace kvsim {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "diaglib/sim/catalog/chip_catalog.h"
 #include "diaglib/sim/chip/chip.h"
-#include "diaglib/sim/station/adapter_desc.h"
+#include "diaglib/sim/desc/adapter_desc.h"
 
 namespace kvsim {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "diaglib/sim/blocks/phy.h"
+#include "diaglib/sim/chip/phy.h"
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {

@@ -9,8 +9,8 @@
 #include "diaglib/sim/blocks/eeprom_controller.h"
 #include "diaglib/sim/blocks/eeprom_registers.h"
 #include "diaglib/sim/device/transfer_stats.h"
-#include "diaglib/sim/faults/fault_text.h"
 #include "diaglib/sim/station/adapter_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/station/station_files.h"
 #include "diaglib/sim/testing/test_station.h"
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {

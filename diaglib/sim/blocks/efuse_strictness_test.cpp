@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "diaglib/sim/blocks/calibration_engine.h"
-#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {

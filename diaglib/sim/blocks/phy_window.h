@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "diaglib/sim/blocks/phy.h"
 #include "diaglib/sim/chip/chip.h"
+#include "diaglib/sim/chip/phy.h"
 
 namespace kvsim {
 

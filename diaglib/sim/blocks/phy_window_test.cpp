@@ -2,7 +2,7 @@
 // the window (odd offsets from two reads) or one raw request with byte enables.
 #include <gtest/gtest.h>
 
-#include "diaglib/sim/blocks/phy.h"
+#include "diaglib/sim/chip/phy.h"
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/station/station_files.h"
 #include "diaglib/sim/testing/flash_driver.h"
 #include "diaglib/sim/testing/test_station.h"

@@ -1,6 +1,6 @@
 #include "diaglib/sim/chip/chip.h"
 
-#include "diaglib/sim/blocks/phy.h"
+#include "diaglib/sim/chip/phy.h"
 
 namespace kvsim {
 namespace {

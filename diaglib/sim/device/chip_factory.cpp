@@ -15,13 +15,13 @@
 #include "diaglib/sim/blocks/led_register.h"
 #include "diaglib/sim/blocks/mcu_status.h"
 #include "diaglib/sim/blocks/patch_ram.h"
-#include "diaglib/sim/blocks/phy.h"
 #include "diaglib/sim/blocks/phy_window.h"
 #include "diaglib/sim/blocks/power_management.h"
 #include "diaglib/sim/blocks/reset_control.h"
 #include "diaglib/sim/catalog/chip_catalog.h"
 #include "diaglib/sim/catalog/flash_interface.h"
 #include "diaglib/sim/catalog/media_catalog.h"
+#include "diaglib/sim/chip/phy.h"
 
 namespace kvsim {
 namespace {

@@ -13,12 +13,12 @@
 #include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/chip/modelled_clock.h"
+#include "diaglib/sim/desc/adapter_desc.h"
 #include "diaglib/sim/faults/busy_faults.h"
 #include "diaglib/sim/faults/eeprom_faults.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 #include "diaglib/sim/faults/flash_faults.h"
 #include "diaglib/sim/media/adapter_media.h"
-#include "diaglib/sim/station/adapter_desc.h"
 
 namespace kvsim {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diaglib/sim/blocks/phy.h"
 #include "diaglib/sim/catalog/chip_catalog.h"
+#include "diaglib/sim/chip/phy.h"
 #include "diaglib/sim/device/chip_factory.h"
 
 namespace kvsim {

@@ -13,12 +13,12 @@
 #include "diaglib/sim/blocks/efuse_audit.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/chip/modelled_clock.h"
+#include "diaglib/sim/desc/adapter_desc.h"
 #include "diaglib/sim/device/host_thread_clock.h"
 #include "diaglib/sim/device/shared_bus.h"
 #include "diaglib/sim/device/transfer_stats.h"
 #include "diaglib/sim/faults/fault_injector.h"
 #include "diaglib/sim/media/adapter_media.h"
-#include "diaglib/sim/station/adapter_desc.h"
 #include "kvldiag.h"
 
 namespace kvsim {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "diaglib/sim/faults/fault_desc.h"
+#include "diaglib/sim/desc/fault_desc.h"
 
 namespace kvsim {
 

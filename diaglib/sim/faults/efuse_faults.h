@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "diaglib/sim/faults/fault_desc.h"
+#include "diaglib/sim/desc/fault_desc.h"
 
 namespace kvsim {
 

@@ -2,7 +2,7 @@
 // answering.
 #include <gtest/gtest.h>
 
-#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/testing/test_station.h"
 
 namespace kvsim {

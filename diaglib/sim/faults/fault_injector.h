@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
+#include "diaglib/sim/desc/fault_desc.h"
 #include "diaglib/sim/faults/busy_faults.h"
 #include "diaglib/sim/faults/eeprom_faults.h"
 #include "diaglib/sim/faults/efuse_faults.h"
-#include "diaglib/sim/faults/fault_desc.h"
 #include "diaglib/sim/faults/flash_faults.h"
 
 namespace kvsim {

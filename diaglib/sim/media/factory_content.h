@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "diaglib/sim/desc/adapter_desc.h"
 #include "diaglib/sim/media/adapter_media.h"
-#include "diaglib/sim/station/adapter_desc.h"
 
 namespace kvsim {
 

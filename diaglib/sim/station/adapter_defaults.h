@@ -9,7 +9,7 @@
 #include <string>
 
 #include "diaglib/sim/catalog/chip_catalog.h"
-#include "diaglib/sim/station/adapter_desc.h"
+#include "diaglib/sim/desc/adapter_desc.h"
 
 namespace kvsim {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "diaglib/sim/station/adapter_desc.h"
+#include "diaglib/sim/desc/adapter_desc.h"
 
 namespace kvsim {
 

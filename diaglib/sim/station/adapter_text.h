@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "diaglib/sim/station/adapter_desc.h"
+#include "diaglib/sim/desc/adapter_desc.h"
 
 namespace kvsim {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "diaglib/sim/desc/adapter_desc.h"
 #include "diaglib/sim/device/emulated_adapter.h"
 #include "diaglib/sim/device/host_thread_clock.h"
-#include "diaglib/sim/station/adapter_desc.h"
 #include "diaglib/sim/station/restart_counter.h"
 
 namespace kvsim {

@@ -10,8 +10,8 @@
 
 #include <string>
 
+#include "diaglib/sim/desc/adapter_desc.h"
 #include "diaglib/sim/media/adapter_media.h"
-#include "diaglib/sim/station/adapter_desc.h"
 #include "diaglib/sim/station/station_setup.h"
 
 namespace kvsim {

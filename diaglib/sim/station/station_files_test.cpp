@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/station/station.h"
 #include "diaglib/sim/station/station_json.h"
 #include "diaglib/sim/testing/test_station.h"

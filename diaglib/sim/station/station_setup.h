@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "diaglib/sim/station/adapter_desc.h"
+#include "diaglib/sim/desc/adapter_desc.h"
 #include "diaglib/sim/station/host_files.h"
 #include "diaglib/sim/station/host_profile.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "diaglib/sim/faults/fault_desc.h"
+#include "diaglib/sim/desc/fault_desc.h"
 
 namespace kvsim {
 

@@ -1,7 +1,7 @@
 // The gigabit PHY behind the chip: its 16-bit registers (by their OCP address) and the link,
 // which is up while a cable is plugged and the PHY is not powered down.
-#ifndef KVSIM_BLOCKS_PHY_H
-#define KVSIM_BLOCKS_PHY_H
+#ifndef KVSIM_CHIP_PHY_H
+#define KVSIM_CHIP_PHY_H
 
 #include <cstdint>
 #include <map>
@@ -35,4 +35,4 @@ class Phy {
 
 }  // namespace kvsim
 
-#endif  // KVSIM_BLOCKS_PHY_H
+#endif  // KVSIM_CHIP_PHY_H

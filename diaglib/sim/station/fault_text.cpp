@@ -1,4 +1,4 @@
-#include "diaglib/sim/faults/fault_text.h"
+#include "diaglib/sim/station/fault_text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "diaglib/sim/blocks/phy.h"
+#include "diaglib/sim/chip/phy.h"
 
 namespace kvsim {
 namespace {

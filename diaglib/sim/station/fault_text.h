@@ -17,13 +17,13 @@
 // set for ever; "eeprom-wrong" and "eeprom-lost" spoil the first N writes (default 1) of each
 // EEPROM word A to B (hex, default all): the word lands with bits HHHH inverted (default 0001),
 // or keeps its old value although the command completed.
-#ifndef KVSIM_FAULTS_FAULT_TEXT_H
-#define KVSIM_FAULTS_FAULT_TEXT_H
+#ifndef KVSIM_STATION_FAULT_TEXT_H
+#define KVSIM_STATION_FAULT_TEXT_H
 
 #include <string>
 #include <string_view>
 
-#include "diaglib/sim/faults/fault_desc.h"
+#include "diaglib/sim/desc/fault_desc.h"
 
 namespace kvsim {
 
@@ -33,4 +33,4 @@ std::string FaultSpecHelp();
 
 }  // namespace kvsim
 
-#endif  // KVSIM_FAULTS_FAULT_TEXT_H
+#endif  // KVSIM_STATION_FAULT_TEXT_H

@@ -5,8 +5,8 @@
 // EEPROM command whose busy bit never clears, EEPROM words whose writes do not take (they read
 // back wrong, or the write is lost), or a flash part that misbehaves (pages that will not
 // program, a part that stays busy, a write whose status is lost, protection that stays set).
-#ifndef KVSIM_FAULTS_FAULT_DESC_H
-#define KVSIM_FAULTS_FAULT_DESC_H
+#ifndef KVSIM_DESC_FAULT_DESC_H
+#define KVSIM_DESC_FAULT_DESC_H
 
 #include <cstdint>
 #include <optional>
@@ -21,9 +21,9 @@ enum class FaultKind : uint8_t {
   kEfuseBusy,
   kEfuseUnburnable,
   kBusy,
-  kEepromBusy,       // EEPROM commands of `direction` (kRead, kWrite, kAny) stay busy
-  kEepromWrong,      // writes to EEPROM words [first, last] land with the bits of `flip` inverted
-  kEepromLost,       // writes to EEPROM words [first, last] complete but leave the word as it was
+  kEepromBusy,   // EEPROM commands of `direction` (kRead, kWrite, kAny) stay busy
+  kEepromWrong,  // writes to EEPROM words [first, last] land with the bits of `flip` inverted
+  kEepromLost,   // writes to EEPROM words [first, last] complete but leave the word as it was
   kEfuseBurnLost,
   kEfuseWeak,
   kFlashProgram,     // program commands to pages [first, last] leave the array unchanged
@@ -80,4 +80,4 @@ struct FaultDesc {
 
 }  // namespace kvsim
 
-#endif  // KVSIM_FAULTS_FAULT_DESC_H
+#endif  // KVSIM_DESC_FAULT_DESC_H

@@ -1,7 +1,7 @@
 // What a station says about one emulated adapter: the silicon, the parts beside it, and the host
 // facts the library reports for it. Stored in station.json.
-#ifndef KVSIM_STATION_ADAPTER_DESC_H
-#define KVSIM_STATION_ADAPTER_DESC_H
+#ifndef KVSIM_DESC_ADAPTER_DESC_H
+#define KVSIM_DESC_ADAPTER_DESC_H
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "diaglib/sim/faults/fault_desc.h"
+#include "diaglib/sim/desc/fault_desc.h"
 
 namespace kvsim {
 
@@ -56,4 +56,4 @@ struct StationDesc {
 
 }  // namespace kvsim
 
-#endif  // KVSIM_STATION_ADAPTER_DESC_H
+#endif  // KVSIM_DESC_ADAPTER_DESC_H
