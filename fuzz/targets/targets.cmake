@@ -30,7 +30,7 @@ kv_fuzz_target(station_json_fuzz SOURCES
   diaglib/sim/catalog/chip_catalog.cpp diaglib/sim/catalog/media_catalog.cpp
   diaglib/sim/faults/flash_faults.cpp)
 kv_fuzz_target(host_profile_fuzz SOURCES
-  diaglib/sim/station/host_profile.cpp diaglib/sim/station/text_values.cpp)
+  diaglib/sim/station/host_profile.cpp platform/host_profile.cpp)
 kv_fuzz_target(adapter_text_fuzz SOURCES
   diaglib/sim/station/adapter_text.cpp diaglib/sim/station/adapter_defaults.cpp
   diaglib/sim/station/adapter_rules.cpp diaglib/sim/station/text_values.cpp

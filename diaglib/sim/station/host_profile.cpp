@@ -5,48 +5,12 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "diaglib/sim/station/text_values.h"
+#include "platform/host_profile.h"
 
 namespace kvsim {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool ReadInt(const Json& j, const char* key, int max, int* out, std::string* error) {
-  if (!j.contains(key)) {
-    return true;
-  }
-  if (!j[key].is_number_unsigned() || j[key].get<uint64_t>() > static_cast<uint64_t>(max)) {
-    *error = std::string(key) + ": expected a number from 0 to " + std::to_string(max);
-    return false;
-  }
-  *out = j[key].get<int>();
-  return true;
-}
-
-bool ReadBool(const Json& j, const char* key, bool* out, std::string* error) {
-  if (!j.contains(key)) {
-    return true;
-  }
-  if (!j[key].is_boolean()) {
-    *error = std::string(key) + ": expected true or false";
-    return false;
-  }
-  *out = j[key].get<bool>();
-  return true;
-}
-
-bool ReadText(const Json& j, const char* key, std::string* out, std::string* error) {
-  if (!j.contains(key)) {
-    return true;
-  }
-  if (!j[key].is_string()) {
-    *error = std::string(key) + ": expected text";
-    return false;
-  }
-  *out = j[key].get<std::string>();
-  return true;
-}
 
 }  // namespace
 
@@ -79,42 +43,22 @@ std::string HostProfileToText(const HostProfile& host) {
   return j.dump(2) + "\n";
 }
 
+// The platform layer reads the file for the tool; the same reader keeps the two from ever
+// disagreeing on what a station's host may say.
 bool HostProfileFromText(std::string_view text, HostProfile* host, std::string* error) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    *error = "not valid JSON (" + TextPosition(text, e.byte > 0 ? e.byte - 1 : 0) + ")";
-    return false;
-  } catch (const Json::out_of_range&) {  // a number like 1E400 stops the parser this way
-    *error = "not valid JSON (a number out of range)";
-    return false;
-  }
-  if (!j.is_object()) {
-    *error = "not a valid JSON object";
+  platform::HostProfile read;
+  if (!platform::ParseHostProfile(text, read, *error)) {
     return false;
   }
   HostProfile h;
-  const Json power = j.contains("power") ? j["power"] : Json::object();
-  if (!power.is_object()) {
-    *error = "power: expected an object";
-    return false;
-  }
-  const bool ok = ReadText(j, "os_version", &h.os_version, error) &&
-                  ReadBool(j, "os_query_fails", &h.os_query_fails, error) &&
-                  ReadBool(j, "windows64", &h.windows64, error) &&
-                  ReadBool(power, "query_fails", &h.power_query_fails, error) &&
-                  ReadInt(power, "ac_line", 255, &h.ac_line, error) &&
-                  ReadInt(power, "battery_percent", 255, &h.battery_percent, error) &&
-                  ReadText(j, "registry", &h.registry, error) &&
-                  ReadText(j, "windows_dir", &h.windows_dir, error);
-  if (!ok) {
-    return false;
-  }
-  if (!ValidOsVersion(h.os_version)) {
-    *error = "os_version: expected major.minor";
-    return false;
-  }
+  h.os_version = std::to_string(read.osMajor) + "." + std::to_string(read.osMinor);
+  h.os_query_fails = read.osQueryFails;
+  h.windows64 = read.windows64;
+  h.power_query_fails = read.power.queryFails;
+  h.ac_line = read.power.acLine;
+  h.battery_percent = read.power.batteryPercent;
+  h.registry = read.registry;
+  h.windows_dir = read.windowsDir;
   *host = h;
   return true;
 }

@@ -9,6 +9,7 @@
 #include "diaglib/sim/station/station.h"
 #include "diaglib/sim/station/station_json.h"
 #include "diaglib/sim/testing/test_station.h"
+#include "platform/host_profile.h"
 
 namespace kvsim {
 namespace KV_UNITY_ID {
@@ -325,6 +326,21 @@ TEST(HostProfile, DefaultsForMissingKeysAndErrorsForBadOnes) {
   EXPECT_NE(error.find("battery_percent"), std::string::npos);
   EXPECT_FALSE(HostProfileFromText(R"({"power": {"battery_percent": 1E400}})", &host, &error));
   EXPECT_EQ(error, "not valid JSON (a number out of range)");
+}
+
+// What kvsim shows of a station's host is what the tool will meet: a value the tool's platform
+// layer refuses (a power line state or a percentage it cannot be) is refused here too.
+TEST(HostProfile, ReadsAsTheToolsPlatformLayerReadsIt) {
+  for (const char* text : {R"({"power": {"ac_line": 7}})", R"({"power": {"battery_percent": 101}})",
+                           R"({"registry": ""})"}) {
+    HostProfile host;
+    std::string error;
+    platform::HostProfile platformHost;
+    std::string problem;
+    EXPECT_FALSE(platform::ParseHostProfile(text, platformHost, problem)) << text;
+    EXPECT_FALSE(HostProfileFromText(text, &host, &error)) << text;
+    EXPECT_EQ(error, problem);
+  }
 }
 
 TEST(HostFiles, DefaultCatalogFollowsVersionAndBitness) {
