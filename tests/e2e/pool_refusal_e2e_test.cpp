@@ -20,7 +20,9 @@ using PoolRefusal = PoolStation;
 // Two adapters in one run, one address left: the first adapter gets it, the second is refused.
 TEST_P(PoolRefusal, ARangeThatRunsOutMidRunProgramsNothingOnTheRefusedAdapter) {
   MakePool(1);
-  ASSERT_FALSE(HasFatalFailure());
+  if (HasFatalFailure() || IsSkipped()) {
+    return;
+  }
   InitStation(2);
   const Bytes efuse = Medium(1);
   const Bytes eeprom = Medium(1, "eeprom.bin");
@@ -47,7 +49,9 @@ TEST_P(PoolRefusal, ARangeThatRunsOutMidRunProgramsNothingOnTheRefusedAdapter) {
 // the address counts as possibly held and ends uncertain, never free.
 TEST_P(PoolRefusal, ARefusedWriteMarkFailsTheAdapterAndLeavesItsAddressUncertain) {
   MakePool(4);
-  ASSERT_FALSE(HasFatalFailure());
+  if (HasFatalFailure() || IsSkipped()) {
+    return;
+  }
   pool::OdbcConnection db;
   ASSERT_FALSE(db.Connect(connection_));
   if (db.Dialect() == pool::OdbcDialect::kSqlite) {

@@ -14,46 +14,28 @@ bool EfuseByteController::Attach(Chip& chip) {
          chip.Map(Space::kPla, kEfuseProgramEnable, kEfuseProgramEnable, this);
 }
 
-bool EfuseByteController::ProgramEnabled() const {
-  return (enable_ & kEfuseProgramEnableBits) == kEfuseProgramEnableBits;
-}
-
-bool EfuseByteController::StaysBusy() const {
-  const auto command = programming_ ? TransferDirection::kWrite : TransferDirection::kRead;
-  return faults_ != nullptr && faults_->StaysBusy(command);
-}
-
 void EfuseByteController::Tick() {
-  if (busy_ticks_ == 0 || --busy_ticks_ > 0) {
-    return;
+  if (command_.Tick()) {
+    Complete();
   }
-  if (StaysBusy() || (programming_ && burn_time_.Burning())) {
-    busy_ticks_ = 1;
-    return;
-  }
-  Complete();
 }
 
 void EfuseByteController::Complete() {
   namespace codec = efuse_codec;
-  if (!programming_) {
+  if (!command_.Programming()) {
     const unsigned marker = codec::MarkerPosition(word_);
     register_ =
         codec::Pack(word_, codec::InsertMarker(array_.Word(word_), marker, markers_intact_));
     return;
   }
-  const bool lost = faults_ != nullptr && faults_->BurnLost(programs_);
-  if (burn_allowed_ && ProgramEnabled() && !lost) {
-    const uint32_t low = ResistingBits(faults_, pulsed_, 2 * word_, static_cast<uint8_t>(pattern_));
-    const uint32_t high =
-        ResistingBits(faults_, pulsed_, 2 * word_ + 1, static_cast<uint8_t>(pattern_ >> 8));
-    array_.BurnWord(word_, static_cast<uint16_t>(pattern_ | low | (high << 8)));
+  if (const auto lands = command_.Landing(2 * word_, 2, pattern_)) {
+    array_.BurnWord(word_, static_cast<uint16_t>(*lands));
   }
   register_ &= ~kProgram;
 }
 
 void EfuseByteController::Read(Space, uint32_t address, std::span<uint8_t> out) {
-  CopyOut(enable_, kEfuseProgramEnable, 1, address, out);
+  CopyOut(command_.enable(), kEfuseProgramEnable, 1, address, out);
   if (Overlaps(address, out.size(), kEfuseCommandData, 4)) {
     Tick();
   }
@@ -61,12 +43,13 @@ void EfuseByteController::Read(Space, uint32_t address, std::span<uint8_t> out) 
 }
 
 void EfuseByteController::Write(Space, uint32_t address, std::span<const uint8_t> data) {
-  enable_ = static_cast<uint8_t>(MergeIn(enable_, kEfuseProgramEnable, 1, address, data));
+  command_.set_enable(
+      static_cast<uint8_t>(MergeIn(command_.enable(), kEfuseProgramEnable, 1, address, data)));
   if (!Overlaps(address, data.size(), kEfuseCommandData, 4)) {
     return;
   }
   Tick();
-  if (busy_ticks_ > 0) {
+  if (command_.Busy()) {
     return;  // the register is locked while a command runs
   }
   register_ = static_cast<uint32_t>(MergeIn(register_, kEfuseCommandData, 4, address, data));
@@ -85,10 +68,9 @@ void EfuseByteController::StartCommand() {
     return;
   }
   word_ = codec::WordAddressOf(register_);
-  programming_ = program;
   if (read) {
     // Until the read completes the register shows the request as written.
-    busy_ticks_ = kEfuseReadBusyReads;
+    command_.StartRead();
     return;
   }
   StartProgram(codec::MarkerPosition(word_));
@@ -96,30 +78,19 @@ void EfuseByteController::StartCommand() {
 
 void EfuseByteController::StartProgram(unsigned marker) {
   namespace codec = efuse_codec;
-  ++programs_;
   const uint32_t field = codec::FieldOf(register_);
   const bool marker_set = codec::MarkerOf(field, marker);
   if (!marker_set && audit_ != nullptr) {
     audit_->WrongEncoding(word_, register_);
   }
-  burn_allowed_ = marker_set && ProgramEnabled();
   // The 0 bits of the word (marker removed) are the fuses to burn.
-  pattern_ = codec::RemoveMarker(field, marker);
-  if (faults_ != nullptr) {
-    pattern_ |= static_cast<uint16_t>(faults_->Unburnable(2 * word_) |
-                                      (faults_->Unburnable(2 * word_ + 1) << 8));
-  }
-  burn_time_.Start(array_.Word(word_), pattern_);
-  busy_ticks_ = kEfuseProgramBusyReads;
+  pattern_ = static_cast<uint16_t>(command_.StartProgram(
+      2 * word_, 2, array_.Word(word_), codec::RemoveMarker(field, marker), marker_set));
 }
 
 void EfuseByteController::PowerOn() {
   register_ = 0;
-  enable_ = 0;
-  busy_ticks_ = 0;
-  burn_time_.Clear();
-  programming_ = false;
-  burn_allowed_ = false;
+  command_.PowerOn();
   pattern_ = 0xFFFF;
 }
 

@@ -11,11 +11,10 @@
 #define KVSIM_BLOCKS_EFUSE_BYTE_CONTROLLER_H
 
 #include <cstdint>
-#include <vector>
 
 #include "diaglib/sim/blocks/efuse_array.h"
 #include "diaglib/sim/blocks/efuse_audit.h"
-#include "diaglib/sim/blocks/efuse_timing.h"
+#include "diaglib/sim/blocks/efuse_command.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 
@@ -28,7 +27,7 @@ class EfuseByteController : public RegisterBlock {
   // outlive the controller.
   EfuseByteController(EfuseArray array, bool markers_intact, const EfuseFaults* faults = nullptr,
                       EfuseAudit* audit = nullptr)
-      : array_(array), markers_intact_(markers_intact), faults_(faults), audit_(audit) {}
+      : array_(array), markers_intact_(markers_intact), audit_(audit), command_(faults) {}
 
   bool Attach(Chip& chip);
 
@@ -36,7 +35,7 @@ class EfuseByteController : public RegisterBlock {
   void Write(Space space, uint32_t address, std::span<const uint8_t> data) override;
   void PowerOn() override;
   // Burns take their modelled time on `clock` (which outlives the controller).
-  void set_clock(const ModelledClock* clock) { burn_time_.set_clock(clock); }
+  void set_clock(const ModelledClock* clock) { command_.set_clock(clock); }
 
  private:
   static constexpr uint32_t kRead = 0x80000000u;
@@ -47,24 +46,15 @@ class EfuseByteController : public RegisterBlock {
   void StartCommand();
   void StartProgram(unsigned marker);
   void Complete();
-  bool ProgramEnabled() const;
-  bool StaysBusy() const;
 
   EfuseArray array_;
   bool markers_intact_;
-  const EfuseFaults* faults_;
   EfuseAudit* audit_;
+  EfuseCommand command_;
   uint32_t register_ = 0;
-  uint8_t enable_ = 0;
   // The command in progress.
-  int busy_ticks_ = 0;
-  bool programming_ = false;
   unsigned word_ = 0;
-  bool burn_allowed_ = false;  // marker right and program enable set when it started
   uint16_t pattern_ = 0xFFFF;  // 0 bits are burnt
-  EfuseBurnTime burn_time_;
-  uint64_t programs_ = 0;        // program commands so far
-  std::vector<uint8_t> pulsed_;  // weak fuses that had their first pulse
 };
 
 }  // namespace kvsim

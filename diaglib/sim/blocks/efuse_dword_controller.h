@@ -12,11 +12,10 @@
 #define KVSIM_BLOCKS_EFUSE_DWORD_CONTROLLER_H
 
 #include <cstdint>
-#include <vector>
 
 #include "diaglib/sim/blocks/efuse_array.h"
 #include "diaglib/sim/blocks/efuse_audit.h"
-#include "diaglib/sim/blocks/efuse_timing.h"
+#include "diaglib/sim/blocks/efuse_command.h"
 #include "diaglib/sim/chip/chip.h"
 #include "diaglib/sim/faults/efuse_faults.h"
 
@@ -29,7 +28,7 @@ class EfuseDwordController : public RegisterBlock {
   // `faults` and `audit` (each may be null) outlive the controller.
   explicit EfuseDwordController(EfuseArray array, const EfuseFaults* faults = nullptr,
                                 EfuseAudit* audit = nullptr)
-      : array_(array), faults_(faults), audit_(audit) {}
+      : array_(array), audit_(audit), command_(faults) {}
 
   bool Attach(Chip& chip);
 
@@ -37,7 +36,7 @@ class EfuseDwordController : public RegisterBlock {
   void Write(Space space, uint32_t address, std::span<const uint8_t> data) override;
   void PowerOn() override;
   // Burns take their modelled time on `clock` (which outlives the controller).
-  void set_clock(const ModelledClock* clock) { burn_time_.set_clock(clock); }
+  void set_clock(const ModelledClock* clock) { command_.set_clock(clock); }
 
   // What a read request of DWORD `index` (0..511) returns in the data register.
   uint32_t EffectiveDword(uint32_t index) const;
@@ -52,27 +51,17 @@ class EfuseDwordController : public RegisterBlock {
   void StartCommand();
   void StartProgram();
   void Complete();
-  bool ProgramEnabled() const;
-  bool StaysBusy() const;
-  uint32_t UnburnableBits(uint32_t index) const;
 
   EfuseArray array_;
-  const EfuseFaults* faults_;
   EfuseAudit* audit_;
+  EfuseCommand command_;
   uint32_t data_ = 0;
-  uint16_t command_ = 0;
+  uint16_t command_register_ = 0;
   uint32_t bank0_ = 0;
   uint32_t bank1_ = 0;
-  uint8_t enable_ = 0;
   // The command in progress.
-  int busy_ticks_ = 0;
-  bool programming_ = false;
   uint32_t index_ = 0;
-  bool burn_allowed_ = false;      // program enable set when it started
   uint32_t pattern_ = 0xFFFFFFFF;  // 0 bits are burnt
-  EfuseBurnTime burn_time_;
-  uint64_t programs_ = 0;        // program commands so far
-  std::vector<uint8_t> pulsed_;  // weak fuses that had their first pulse
 };
 
 }  // namespace kvsim
