@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diaglib/sim/blocks/dash_items.h"
+#include "diaglib/sim/emulator.h"
 #include "patch/device/emulated_nic.h"
 #include "tests/support/stdout_capture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diaglib/sim/chip/phy.h"
+#include "diaglib/sim/emulator.h"
 #include "patch/device/emulated_nic.h"
 #include "tests/support/stdout_capture.h"
 

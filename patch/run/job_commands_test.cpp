@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diaglib/sim/blocks/breakpoint_registers.h"
-#include "diaglib/sim/blocks/led_register.h"
+#include "diaglib/sim/emulator.h"
 #include "patch/base/result_codes.h"
 #include "patch/device/gphy_access.h"
 #include "tests/support/job_run.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "diaglib/sim/blocks/flash_controller.h"
+#include "diaglib/sim/emulator.h"
 #include "patch/device/borrow_sff.h"
 #include "patch/flash/flash_info.h"
 #include "patch/flash/flash_interface.h"

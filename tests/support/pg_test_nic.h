@@ -6,12 +6,7 @@
 
 #include <string>
 
-#include "diaglib/sim/blocks/breakpoint_registers.h"
-#include "diaglib/sim/blocks/led_register.h"
-#include "diaglib/sim/blocks/patch_ram.h"
-#include "diaglib/sim/blocks/power_management.h"
-#include "diaglib/sim/blocks/reset_control.h"
-#include "diaglib/sim/chip/phy.h"
+#include "diaglib/sim/emulator.h"
 #include "patch/adapter/chip_profile.h"
 #include "patch/device/emulated_nic.h"
 
