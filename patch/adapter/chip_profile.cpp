@@ -72,6 +72,7 @@ void ResetDerivedValues(IoRequest& context) {
   context.Efuse.EfuseIoErr = 0;
   context.Efuse.EfuseRecordCheck = 0;
   context.Efuse.EfuseDeviceLost = 0;
+  context.Efuse.ContentShadow.Drop();
 }
 
 // /lancfg asks either to set or (with bit 31) to clear its bits.

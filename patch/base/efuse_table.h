@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "patch/base/config_item.h"
+#include "patch/base/efuse_content_shadow.h"
 #include "patch/base/efuse_items.h"
 
 // The larger of the two arrays (1024 bytes on DWORD-access chips, 256 otherwise).
@@ -70,6 +71,8 @@ struct EfuseTable {
   // Failed record writes so far; cleared with the chip profile, shared by every writer.
   uint8_t EfuseRetryCount;
   uint32_t EfuseIoErr;  // EfuseIoErrFlag set
+  // The content read so far, for the record seeks (see efuse_content_shadow.h).
+  EfuseContentShadow ContentShadow;
   // Set around the node-ID and serial-number writes: PLA and USB writers check the staged
   // record against the caller's bytes before burning.
   uint32_t EfuseRecordCheck;

@@ -18,18 +18,10 @@ constexpr EfusePollFailure kReadWait{nullptr, "EFuse read access flag not change
 constexpr EfusePollFailure kProgramWait{nullptr, "EFuse write access flag not changed.\n",
                                         E_PG_EFUSE_WRITE};
 
-uint32_t ReadFromDword(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t& value) {
-  uint32_t dword = 0;
-  const uint32_t code = EFuseReadDword(context, adapter, address, dword);
-  if (code == 0) {
-    value = static_cast<uint8_t>(dword >> (8 * (address & 3)));
-  }
-  return code;
-}
-
 constexpr uint32_t kByteCommandBits = kEfuseByteRead | kEfuseByteProgram;
 
-uint32_t ReadByteChip(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t& value) {
+// The read command of the word holding `address`: both its bytes come with one reply.
+uint32_t ReadByteChip(IoRequest* context, Adapter* adapter, uint16_t address, EfuseUnit& unit) {
   if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseCommandData, 4,
                                              kByteCommandBits, E_PG_EFUSE_READ_FAIL)) {
     return code;
@@ -49,9 +41,26 @@ uint32_t ReadByteChip(IoRequest* context, Adapter* adapter, uint16_t address, ui
     Report(context, DBG_INFO, kColorRed, "EFuseRead 2 reg=%x, data=%x\n", address, reply);
     return E_PG_EFUSE_READ_FAIL;
   }
-  value = EFuseDecodeWord(reply, address);
-  Report(context, DBG_TRACE, 0, "reg = %x, bytedata = %2.2X\n", address, value);
+  unit.first = static_cast<uint16_t>(address & ~1u);
+  unit.count = 2;
+  unit.bytes[0] = EFuseDecodeWord(reply, unit.first);
+  unit.bytes[1] = EFuseDecodeWord(reply, unit.first + 1u);
+  Report(context, DBG_TRACE, 0, "reg = %x, bytedata = %2.2X\n", address,
+         unit.bytes[address - unit.first]);
   return 0;
+}
+
+uint32_t ReadDwordChip(IoRequest* context, Adapter* adapter, uint16_t address, EfuseUnit& unit) {
+  uint32_t dword = 0;
+  const uint32_t code = EFuseReadDword(context, adapter, address, dword);
+  if (code == 0) {
+    unit.first = static_cast<uint16_t>(address & ~3u);
+    unit.count = 4;
+    for (uint32_t i = 0; i < 4; ++i) {
+      unit.bytes[i] = static_cast<uint8_t>(dword >> (8 * i));
+    }
+  }
+  return code;
 }
 
 struct ByteWrite {
@@ -90,14 +99,20 @@ ByteWrite PlanByteWrite(uint16_t address, uint8_t value, uint8_t old) {
 
 uint32_t WriteByteChip(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t value) {
   context->Efuse.EfuseShadow[address] = value;
+  // What the fuses hold now: as this run last read them from the chip, else read now.
   uint8_t old = 0;
-  if (const uint32_t code = EFuseRead(context, adapter, address, old)) {
+  const EfuseContentShadow& shadow = context->Efuse.ContentShadow;
+  if (shadow.Holds(adapter, address)) {
+    old = shadow.value[address];
+  } else if (const uint32_t code = EFuseRead(context, adapter, address, old)) {
     return code;
   }
   Report(context, DBG_TRACE, 0, "#%d tmpData1 = %x\n", adapter->NicIndex, old);
   const ByteWrite plan = PlanByteWrite(address, value, old);
   Report(context, DBG_TRACE, 0, "#%d data = %x, tmpData2 = %x\n", adapter->NicIndex, value,
          plan.burn);
+  // The word is the chip's to say again once burnt: only its read-back tells the shadow.
+  context->Efuse.ContentShadow.Forget(address & ~1u, 2);
   EnableEFuseWrite(context, adapter);
   const uint32_t programmed = ProgramWord(context, adapter, plan);
   // Program enable never stays on after the cycle, whether it completed or not.
@@ -120,12 +135,24 @@ uint32_t WriteByteChip(IoRequest* context, Adapter* adapter, uint16_t address, u
 
 }  // namespace
 
+uint32_t EFuseReadUnit(IoRequest* context, Adapter* adapter, uint16_t address, EfuseUnit& unit) {
+  const uint32_t code = context->Efuse.EfuseDwordAccess != 0
+                            ? ReadDwordChip(context, adapter, address, unit)
+                            : ReadByteChip(context, adapter, address, unit);
+  if (code == 0) {
+    context->Efuse.ContentShadow.Learn(adapter, unit.first, unit.bytes.data(), unit.count);
+  }
+  return EfuseFailure(context, code);
+}
+
 uint32_t EFuseRead(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t& value) {
   OpTrace trace(context, adapter, "EFuseRead");
-  const uint32_t code = context->Efuse.EfuseDwordAccess != 0
-                            ? ReadFromDword(context, adapter, address, value)
-                            : ReadByteChip(context, adapter, address, value);
-  return EfuseFailure(context, code);
+  EfuseUnit unit;
+  const uint32_t code = EFuseReadUnit(context, adapter, address, unit);
+  if (code == 0) {
+    value = unit.bytes[address - unit.first];
+  }
+  return code;
 }
 
 uint32_t EFuseWrite(IoRequest* context, Adapter* adapter, uint16_t address, uint8_t value) {

@@ -9,6 +9,7 @@
 #include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
+#include "patch/efuse/efuse_device_reader.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_nic_items.h"
 #include "patch/efuse/efuse_writers.h"
@@ -51,9 +52,9 @@ uint32_t VoidRecord(const Walk& w, uint32_t position, uint32_t size) {
 
 // Reads the record head at `position`; 0 or the read's code.
 uint32_t ReadHead(const Walk& w, uint32_t position, std::span<uint8_t> head) {
+  const EfuseByteReader read = EfuseDeviceReader(w.context, w.adapter);
   for (size_t i = 0; i < head.size(); ++i) {
-    if (const uint32_t code =
-            EFuseRead(w.context, w.adapter, static_cast<uint16_t>(position + i), head[i])) {
+    if (const uint32_t code = read(static_cast<uint16_t>(position + i), head[i])) {
       return code;
     }
   }
@@ -110,8 +111,9 @@ uint32_t ClearEfuseRecords(IoRequest* context, Adapter* adapter, uint32_t mask, 
     return 0;
   }
   uint32_t result = 0;
+  const EfuseByteReader device = EfuseDeviceReader(context, adapter);
   const auto read = [&](uint32_t position, uint8_t& type) {
-    result = EFuseRead(context, adapter, static_cast<uint16_t>(position), type);
+    result = device(static_cast<uint16_t>(position), type);
     return result == 0;
   };
   // A voided record steps the walk over the padding voided with it.

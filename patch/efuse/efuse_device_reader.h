@@ -1,4 +1,5 @@
-// The eFuse seek's byte reader over the adapter's eFuse, as the device layer reads it.
+// The eFuse seek's byte reader over the adapter's eFuse: a byte the content shadow holds comes
+// from there (it is what the chip read in this run), any other from the chip.
 #ifndef PATCH_EFUSE_EFUSE_DEVICE_READER_H
 #define PATCH_EFUSE_EFUSE_DEVICE_READER_H
 

@@ -36,11 +36,15 @@ struct DumpReader {
       }
       return 0;
     }
-    uint8_t value = 0xFF;
-    if (const uint32_t code = EFuseRead(context, adapter, static_cast<uint16_t>(position), value)) {
+    // One word read gives two bytes.
+    EfuseUnit unit;
+    if (const uint32_t code =
+            EFuseReadUnit(context, adapter, static_cast<uint16_t>(position), unit)) {
       return code;
     }
-    Keep(position, value);
+    for (uint32_t k = 0; k < unit.count && unit.first + k < efuse.EfuseTotalSize; ++k) {
+      Keep(unit.first + k, unit.bytes[k]);
+    }
     return 0;
   }
 

@@ -122,12 +122,22 @@ uint32_t Verify(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t
            address, value, readBack);
     return E_PG_EFUSE_WRITE;
   }
+  std::array<uint8_t, 4> bytes{};
+  for (uint32_t i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<uint8_t>(readBack >> (8 * i));
+  }
+  context->Efuse.ContentShadow.Learn(adapter, address & ~3u, bytes.data(), 4);
   return 0;
 }
 
 uint32_t WriteSteps(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t value) {
   // Block 1 shares the shadow with block 0.
   StoreLittleEndian(context->Efuse.EfuseShadow, address % kEfuseMaxBytes, value);
+  // The DWORD and its copy in the other block are the chip's to say again once burnt: only
+  // the verifying read tells the content shadow.
+  const uint32_t inBlock = address % kEfuseMaxBytes;
+  context->Efuse.ContentShadow.Forget(inBlock, 4);
+  context->Efuse.ContentShadow.Forget(inBlock + kEfuseMaxBytes, 4);
   if (const uint32_t code = Program(context, adapter, address, value)) {
     return code;
   }

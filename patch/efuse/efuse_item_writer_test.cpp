@@ -27,6 +27,8 @@ TEST(WriteOtpData2EFuse, HeldNodeIdIsNeverBurntAgainWhateverReadFails) {
         held = nic.Fuses();
       },
       [](ProfiledEfuseNic& nic) {
+        // Another run: what the first one read of the eFuse is not known to this one.
+        nic.context()->Efuse.ContentShadow.Drop();
         return WriteOtpData2EFuse(nic.context(), &nic.adapter(), EfuseOtpItem::kNodeId);
       },
       [&](ProfiledEfuseNic& nic, uint32_t code) {

@@ -66,6 +66,10 @@ uint32_t EfuseCommandIdle(IoRequest* context, Adapter* adapter, uint16_t address
 }
 
 uint32_t EfuseFailure(IoRequest* context, uint32_t code) {
+  if (code != 0) {
+    // A failed read or burn may have left any byte otherwise than the shadow holds it.
+    context->Efuse.ContentShadow.Drop();
+  }
   if (code != 0 && context->DeviceLost != 0) {
     context->Efuse.EfuseDeviceLost = 1;
   }

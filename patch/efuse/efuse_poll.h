@@ -31,7 +31,8 @@ void SettleEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, 
 uint32_t EfuseCommandIdle(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                           uint32_t busyBits, uint32_t code);
 
-// Marks the eFuse access lost when a failure met a lost adapter; returns `code`.
+// Marks the eFuse access lost when a failure met a lost adapter, and drops the content shadow
+// on any failure; returns `code`.
 uint32_t EfuseFailure(IoRequest* context, uint32_t code);
 
 #endif  // PATCH_EFUSE_EFUSE_POLL_H

@@ -4,6 +4,7 @@
 #include "patch/base/result_codes.h"
 #include "patch/device/op_trace.h"
 #include "patch/efuse/efuse_access.h"
+#include "patch/efuse/efuse_device_reader.h"
 #include "patch/efuse/efuse_dword_access.h"
 #include "patch/efuse/efuse_record_write.h"
 #include "patch/flows/efuse_flow.h"
@@ -68,9 +69,10 @@ uint32_t CheckNICEfuseContent(IoRequest* context, Adapter* adapter) {
     return Fail(context, E_PG_EFUSE_NOT_DW_ALIGN);
   }
   uint32_t stretch = end;
+  const EfuseByteReader read = EfuseDeviceReader(context, adapter);
   for (uint32_t d = end; d < CheckEnd(context); ++d) {
     uint8_t value = 0xFF;
-    const bool readable = EFuseRead(context, adapter, static_cast<uint16_t>(d), value) == 0;
+    const bool readable = read(static_cast<uint16_t>(d), value) == 0;
     if (readable && value == 0xFF) {
       continue;
     }

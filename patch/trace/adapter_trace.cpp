@@ -50,7 +50,13 @@ bool ReadMedium(IoRequest* context, Adapter* adapter, uint32_t medium, std::span
   for (size_t i = 0; i < bytes.size() && ok; ++i) {
     const auto at = static_cast<uint16_t>(i);
     if (medium == PG_TARGET_EFUSE) {
-      ok = EFuseRead(context, adapter, at, bytes[i]) == 0;
+      // From the chip, a whole read unit (word or DWORD) a command.
+      EfuseUnit unit;
+      ok = EFuseReadUnit(context, adapter, at, unit) == 0;
+      for (size_t k = 0; ok && k < unit.count && unit.first + k < bytes.size(); ++k) {
+        bytes[unit.first + k] = unit.bytes[k];
+      }
+      i = ok ? unit.first + unit.count - 1u : i;
     } else if (i % 2 == 0 && i + 1 < bytes.size()) {
       uint16_t word = 0;
       ok = EepromReadUshort(context, adapter, static_cast<uint16_t>(i / 2), word) == 0;
