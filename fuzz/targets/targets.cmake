@@ -28,7 +28,7 @@ kv_fuzz_target(station_json_fuzz SOURCES
   diaglib/sim/station/station_json.cpp diaglib/sim/station/adapter_defaults.cpp
   diaglib/sim/station/adapter_rules.cpp diaglib/sim/station/text_values.cpp
   diaglib/sim/catalog/chip_catalog.cpp diaglib/sim/catalog/media_catalog.cpp
-  diaglib/sim/faults/flash_faults.cpp)
+  diaglib/sim/faults/flash_faults.cpp diaglib/sim/station/fault_fields.cpp)
 kv_fuzz_target(host_profile_fuzz SOURCES
   diaglib/sim/station/host_profile.cpp platform/host_profile.cpp)
 kv_fuzz_target(adapter_text_fuzz SOURCES
@@ -36,7 +36,8 @@ kv_fuzz_target(adapter_text_fuzz SOURCES
   diaglib/sim/station/adapter_rules.cpp diaglib/sim/station/text_values.cpp
   diaglib/sim/catalog/chip_catalog.cpp diaglib/sim/catalog/media_catalog.cpp)
 kv_fuzz_target(fault_text_fuzz SOURCES
-  diaglib/sim/station/fault_text.cpp diaglib/sim/station/adapter_rules.cpp
+  diaglib/sim/station/fault_text.cpp diaglib/sim/station/fault_fields.cpp
+  diaglib/sim/station/adapter_rules.cpp
   diaglib/sim/station/text_values.cpp diaglib/sim/catalog/chip_catalog.cpp
   diaglib/sim/catalog/media_catalog.cpp)
 kv_fuzz_target(host_lookup_fuzz SOURCES

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "diaglib/sim/station/adapter_rules.h"
+#include "diaglib/sim/station/fault_fields.h"
 #include "diaglib/sim/station/text_values.h"
 
 namespace kvsim {
@@ -48,165 +49,118 @@ std::string ProbabilityText(double p) {
   return text;
 }
 
-// One key=value of a transfer fault.
-bool ApplyTransferKey(std::string_view key, const std::string& value, FaultDesc* f) {
-  if (key == "dir") {
-    return ParseDirection(value, &f->direction);
+bool ParseCount(const std::string& value, uint64_t* count) {
+  if (value == "ever") {
+    *count = 0;
+    return true;
   }
-  if (key == "space") {
-    return ParseSpace(value, &f->space);
-  }
-  if (key == "addr") {
-    return ParseAddressRange(value, f);
-  }
-  if (key == "at") {
-    return ParseNumber(value, &f->at);
-  }
-  if (key == "count") {
-    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
-  }
-  if (key == "p") {
-    return ParseProbability(value, &f->probability);
-  }
-  if (key == "seed") {
-    return ParseNumber(value, &f->seed);
-  }
-  if (key == "lost") {
-    f->status_lost = value == "status";
-    return f->status_lost;
-  }
-  return false;
+  return ParseNumber(value, count) && *count > 0;
 }
 
-// at=N and count=N|ever of a fault that counts events.
-bool ApplyCountKey(std::string_view key, const std::string& value, FaultDesc* f) {
-  if (key == "at") {
-    return ParseNumber(value, &f->at);
-  }
-  if (key == "count") {
-    return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
-  }
-  return false;
-}
-
-bool ParseBits(const std::string& value, FaultDesc* f) {
-  uint64_t bits = 0;
-  if (!ParseHex(value, &bits) || bits == 0 || bits > 0xFF) {
+template <typename T>
+bool ParseHexUpTo(const std::string& value, uint64_t max, T* out) {
+  uint64_t n = 0;
+  if (!ParseHex(value, &n) || n == 0 || n > max) {
     return false;
   }
-  f->bits = static_cast<uint8_t>(bits);
+  *out = static_cast<T>(n);
   return true;
 }
 
-bool ParseFlip(const std::string& value, FaultDesc* f) {
-  uint64_t flip = 0;
-  if (!ParseHex(value, &flip) || flip == 0 || flip > 0xFFFF) {
-    return false;
-  }
-  f->flip = static_cast<uint16_t>(flip);
-  return true;
-}
-
-bool ParseTimes(const std::string& value, FaultDesc* f) {
-  return value == "ever" ? (f->count = 0, true) : ParseNumber(value, &f->count) && f->count > 0;
-}
-
-// One key=value of an EEPROM word fault.
-bool ApplyEepromWordKey(std::string_view key, const std::string& value, FaultDesc* f) {
-  if (key == "word") {
-    return ParseAddressRange(value, f);
-  }
-  if (key == "count") {
-    return ParseTimes(value, f);
-  }
-  return f->kind == FaultKind::kEepromWrong && key == "bits" && ParseFlip(value, f);
-}
-
-// One key=value of a fault of `f`'s kind.
-bool ApplyKey(std::string_view key, const std::string& value, FaultDesc* f) {
-  switch (f->kind) {
-    case FaultKind::kTransfer:
-      return ApplyTransferKey(key, value, f);
-    case FaultKind::kUnplug:
-      return key == "after" && ParseNumber(value, &f->after);
-    case FaultKind::kEfuseBusy:
-      return key == "cmd" && ParseEfuseCommand(value, &f->direction);
-    case FaultKind::kEfuseUnburnable:
-      return key == "pos" ? ParseAddressRange(value, f) : key == "bits" && ParseBits(value, f);
-    case FaultKind::kBusy:
-      return key == "space" ? ParseSpace(value, &f->space)
-                            : key == "addr" && ParseAddressRange(value, f);
-    case FaultKind::kEepromBusy:
-      return key == "cmd" && ParseDirection(value, &f->direction);
-    case FaultKind::kEepromWrong:
-    case FaultKind::kEepromLost:
-      return ApplyEepromWordKey(key, value, f);
-    case FaultKind::kEfuseBurnLost:
-      return ApplyCountKey(key, value, f);
-    case FaultKind::kEfuseWeak:
-      return key == "pos" ? ParseAddressRange(value, f) : key == "bits" && ParseBits(value, f);
-    case FaultKind::kFlashProgram:
-      return key == "page" ? ParseAddressRange(value, f) : ApplyCountKey(key, value, f);
-    case FaultKind::kFlashBusy:
-      return key == "at" && ParseNumber(value, &f->at);
-    case FaultKind::kFlashStatusLost:
-      return ApplyCountKey(key, value, f);
-    case FaultKind::kFlashProtected:
-      return false;
+// The value of one setting, as the text gives it.
+bool ParseSetting(FaultSetting setting, const std::string& value, FaultDesc* f) {
+  switch (setting) {
+    case FaultSetting::kDirection:
+    case FaultSetting::kEepromCommand:
+      return ParseDirection(value, &f->direction);
+    case FaultSetting::kEfuseCommand:
+      return ParseEfuseCommand(value, &f->direction);
+    case FaultSetting::kSpace:
+      return ParseSpace(value, &f->space);
+    case FaultSetting::kRange:
+      return ParseAddressRange(value, f);
+    case FaultSetting::kBits:
+      return ParseHexUpTo(value, 0xFF, &f->bits);
+    case FaultSetting::kFlip:
+      return ParseHexUpTo(value, 0xFFFF, &f->flip);
+    case FaultSetting::kAt:
+      return ParseNumber(value, &f->at);
+    case FaultSetting::kCount:
+      return ParseCount(value, &f->count);
+    case FaultSetting::kProbability:
+      return ParseProbability(value, &f->probability);
+    case FaultSetting::kSeed:
+      return ParseNumber(value, &f->seed);
+    case FaultSetting::kStatusLost:
+      f->status_lost = value == "status";
+      return f->status_lost;
+    case FaultSetting::kAfter:
+      return ParseNumber(value, &f->after);
   }
   return false;
 }
 
-struct KindName {
-  FaultKind kind;
-  std::string_view name;
-};
-constexpr KindName kKindNames[] = {{FaultKind::kTransfer, "transfer"},
-                                   {FaultKind::kUnplug, "unplug"},
-                                   {FaultKind::kEfuseBusy, "efuse-busy"},
-                                   {FaultKind::kEfuseUnburnable, "efuse-unburnable"},
-                                   {FaultKind::kBusy, "busy"},
-                                   {FaultKind::kEepromBusy, "eeprom-busy"},
-                                   {FaultKind::kEepromWrong, "eeprom-wrong"},
-                                   {FaultKind::kEepromLost, "eeprom-lost"},
-                                   {FaultKind::kEfuseBurnLost, "efuse-burn-lost"},
-                                   {FaultKind::kEfuseWeak, "efuse-weak"},
-                                   {FaultKind::kFlashProgram, "flash-program"},
-                                   {FaultKind::kFlashBusy, "flash-busy"},
-                                   {FaultKind::kFlashStatusLost, "flash-status-lost"},
-                                   {FaultKind::kFlashProtected, "flash-protected"}};
-
-bool ParseKind(std::string_view text, FaultKind* kind) {
-  for (const KindName& k : kKindNames) {
-    if (k.name == text) {
-      *kind = k.kind;
-      return true;
+// One key=value of a fault of `row`'s kind.
+bool ApplyKey(const FaultKindRow& row, std::string_view key, const std::string& value,
+              FaultDesc* f) {
+  for (const FaultSetting setting : row.Settings()) {
+    if (TextKeyOf(row, setting) == key) {
+      return ParseSetting(setting, value, f);
     }
   }
   return false;
 }
 
-std::string CountText(const FaultDesc& f) {
-  return ",at=" + std::to_string(f.at) +
-         ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
+// The value of one setting, as the text shows it.
+std::string SettingText(const FaultKindRow& row, FaultSetting setting, const FaultDesc& f) {
+  char text[32];
+  switch (setting) {
+    case FaultSetting::kDirection:
+    case FaultSetting::kEepromCommand:
+      return DirectionName(f.direction);
+    case FaultSetting::kEfuseCommand:
+      return EfuseCommandName(f.direction);
+    case FaultSetting::kSpace:
+      return f.space ? SpaceName(*f.space) : "any";
+    case FaultSetting::kRange:
+      std::snprintf(text, sizeof text, "%0*X-%0*X", row.range_digits, f.first, row.range_digits,
+                    f.last);
+      return text;
+    case FaultSetting::kBits:
+      std::snprintf(text, sizeof text, "%02X", f.bits);
+      return text;
+    case FaultSetting::kFlip:
+      std::snprintf(text, sizeof text, "%04X", f.flip);
+      return text;
+    case FaultSetting::kAt:
+      return std::to_string(f.at);
+    case FaultSetting::kCount:
+      return f.count == 0 ? std::string("ever") : std::to_string(f.count);
+    case FaultSetting::kProbability:
+      return ProbabilityText(f.probability);
+    case FaultSetting::kSeed:
+      return std::to_string(f.seed);
+    case FaultSetting::kStatusLost:
+      return "status";
+    case FaultSetting::kAfter:
+      return std::to_string(f.after);
+  }
+  return {};
 }
 
 }  // namespace
 
 bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error) {
   const size_t comma = spec.find(',');
-  const std::string_view kind = spec.substr(0, comma);
-  FaultDesc f;
-  if (!ParseKind(kind, &f.kind)) {
-    *error =
-        "a fault begins with transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
-        "efuse-burn-lost, busy, eeprom-busy, eeprom-wrong, eeprom-lost, flash-program, "
-        "flash-busy, flash-status-lost or "
-        "flash-protected";
+  const FaultKindRow* row = FaultKindNamed(spec.substr(0, comma));
+  if (row == nullptr) {
+    *error = "a fault begins with " + FaultKindNames();
     return false;
   }
-  if (f.kind == FaultKind::kEepromWrong || f.kind == FaultKind::kEepromLost) {
-    f.last = kEepromLastWord;
+  FaultDesc f;
+  f.kind = row->kind;
+  if (row->range_digits > 0) {
+    f.last = row->range_last;
   }
   std::string_view rest = comma == std::string_view::npos ? "" : spec.substr(comma + 1);
   std::set<std::string_view> keys;
@@ -224,7 +178,7 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
       error->append("\" is given twice");
       return false;
     }
-    const bool ok = eq != std::string_view::npos && ApplyKey(key, value, &f);
+    const bool ok = eq != std::string_view::npos && ApplyKey(*row, key, value, &f);
     if (!ok) {
       *error = "bad fault setting \"" + std::string(pair) + "\"";
       return false;
@@ -239,61 +193,17 @@ bool ParseFaultSpec(std::string_view spec, FaultDesc* fault, std::string* error)
 }
 
 std::string FaultSpecText(const FaultDesc& f) {
-  char addr[24];
-  std::snprintf(addr, sizeof addr, "%04X-%04X", f.first, f.last);
-  switch (f.kind) {
-    case FaultKind::kUnplug:
-      return "unplug,after=" + std::to_string(f.after);
-    case FaultKind::kEfuseBusy:
-      return std::string("efuse-busy,cmd=") + EfuseCommandName(f.direction);
-    case FaultKind::kEfuseUnburnable: {
-      char bits[8];
-      std::snprintf(bits, sizeof bits, "%02X", f.bits);
-      return std::string("efuse-unburnable,pos=") + addr + ",bits=" + bits;
+  const FaultKindRow& row = FaultKindRowOf(f.kind);
+  std::string text(row.name);
+  for (const FaultSetting setting : row.Settings()) {
+    if (ShownInText(f, setting)) {
+      text += ',';
+      text += TextKeyOf(row, setting);
+      text += '=';
+      text += SettingText(row, setting, f);
     }
-    case FaultKind::kBusy:
-      return std::string("busy,space=") + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr;
-    case FaultKind::kEepromBusy:
-      return std::string("eeprom-busy,cmd=") + DirectionName(f.direction);
-    case FaultKind::kEepromWrong:
-    case FaultKind::kEepromLost: {
-      char words[16];
-      std::snprintf(words, sizeof words, "%02X-%02X", f.first, f.last);
-      char flip[8];
-      std::snprintf(flip, sizeof flip, "%04X", f.flip);
-      const std::string count = f.count == 0 ? std::string("ever") : std::to_string(f.count);
-      return f.kind == FaultKind::kEepromLost
-                 ? std::string("eeprom-lost,word=") + words + ",count=" + count
-                 : std::string("eeprom-wrong,word=") + words + ",count=" + count + ",bits=" + flip;
-    }
-    case FaultKind::kEfuseWeak: {
-      char bits[8];
-      std::snprintf(bits, sizeof bits, "%02X", f.bits);
-      return std::string("efuse-weak,pos=") + addr + ",bits=" + bits;
-    }
-    case FaultKind::kEfuseBurnLost:
-      return "efuse-burn-lost" + CountText(f);
-    case FaultKind::kFlashProgram:
-      return std::string("flash-program,page=") + addr + CountText(f);
-    case FaultKind::kFlashBusy:
-      return "flash-busy,at=" + std::to_string(f.at);
-    case FaultKind::kFlashStatusLost:
-      return std::string("flash-status-lost") + CountText(f);
-    case FaultKind::kFlashProtected:
-      return "flash-protected";
-    case FaultKind::kTransfer:
-      break;
   }
-  std::string text = std::string("transfer,dir=") + DirectionName(f.direction) +
-                     ",space=" + (f.space ? SpaceName(*f.space) : "any") + ",addr=" + addr +
-                     ",at=" + std::to_string(f.at);
-  if (f.status_lost) {
-    text += ",lost=status";
-  }
-  if (f.probability > 0) {
-    return text + ",p=" + ProbabilityText(f.probability) + ",seed=" + std::to_string(f.seed);
-  }
-  return text + ",count=" + (f.count == 0 ? std::string("ever") : std::to_string(f.count));
+  return text;
 }
 
 std::string FaultSpecHelp() {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "diaglib/sim/station/fault_text.h"
 #include "diaglib/sim/station/station.h"
@@ -92,6 +93,72 @@ TEST(StationFiles, DescriptionRoundTripsAndStationReopens) {
   std::shared_ptr<Station> station = Station::Open(dir, &error);
   ASSERT_NE(station, nullptr) << error;
   EXPECT_EQ(station->size(), 3u);
+}
+
+// Each kind of fault as station.json stores it: the keys and the form of each value are the
+// file format, and a fault read back is the fault written.
+TEST(StationFiles, FaultsKeepTheirJsonForm) {
+  struct Case {
+    const char* text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"transfer,dir=read,space=pla,addr=E612-E612,at=2,count=3",
+       R"({"kind":"transfer","direction":"read","space":"pla","first":"0xE612","last":"0xE612",)"
+       R"("at":2,"count":3,"probability":0.0,"seed":1})"},
+      {"transfer,dir=any,space=any,addr=0000-FFFF,at=1,count=ever,lost=status",
+       R"({"kind":"transfer","direction":"any","space":"any","first":"0x0000","last":"0xFFFF",)"
+       R"("at":1,"count":0,"probability":0.0,"seed":1,"status_lost":true})"},
+      {"transfer,dir=write,space=usb,addr=D000-D0FF,at=5,p=0.25,seed=9",
+       R"({"kind":"transfer","direction":"write","space":"usb","first":"0xD000","last":"0xD0FF",)"
+       R"("at":5,"count":1,"probability":0.25,"seed":9})"},
+      {"unplug,after=12", R"({"kind":"unplug","after":12})"},
+      {"efuse-busy,cmd=program", R"({"kind":"efuse-busy","command":"program"})"},
+      {"efuse-unburnable,pos=0040-0047,bits=81",
+       R"({"kind":"efuse-unburnable","first":"0x0040","last":"0x0047","bits":"0x81"})"},
+      {"efuse-weak,pos=0010-0011,bits=0F",
+       R"({"kind":"efuse-weak","first":"0x0010","last":"0x0011","bits":"0x0F"})"},
+      {"efuse-burn-lost,at=2,count=ever", R"({"kind":"efuse-burn-lost","at":2,"count":0})"},
+      {"busy,space=usb,addr=CFFE-CFFE",
+       R"({"kind":"busy","space":"usb","first":"0xCFFE","last":"0xCFFE"})"},
+      {"eeprom-busy,cmd=write", R"({"kind":"eeprom-busy","command":"write"})"},
+      {"eeprom-wrong,word=40-40,count=3,bits=8001",
+       R"({"kind":"eeprom-wrong","first":"0x40","last":"0x40","count":3,"bits":"0x8001"})"},
+      {"eeprom-lost,word=00-7F,count=ever",
+       R"({"kind":"eeprom-lost","first":"0x00","last":"0x7F","count":0})"},
+      {"flash-program,page=0100-01FF,at=1,count=ever",
+       R"({"kind":"flash-program","first":"0x0100","last":"0x01FF","at":1,"count":0})"},
+      {"flash-busy,at=4", R"({"kind":"flash-busy","at":4})"},
+      {"flash-status-lost,at=3,count=1", R"({"kind":"flash-status-lost","at":3,"count":1})"},
+      {"flash-protected", R"({"kind":"flash-protected"})"},
+  };
+  StationDesc station = ThreeAdapters().station;
+  station.adapters.resize(1);
+  for (const Case& c : cases) {
+    FaultDesc fault;
+    std::string error;
+    ASSERT_TRUE(ParseFaultSpec(c.text, &fault, &error)) << c.text << ": " << error;
+    station.adapters[0].faults.push_back(fault);
+  }
+  const std::string text = StationToText(station);
+  const auto written = nlohmann::ordered_json::parse(text)["adapters"][0]["faults"];
+  ASSERT_EQ(written.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(written[i].dump(), cases[i].json) << cases[i].text;
+  }
+  StationDesc read;
+  std::string error;
+  ASSERT_TRUE(StationFromText(text, &read, &error)) << error;
+  EXPECT_EQ(read, station);
+  // Older files gave a flash-busy fault a count, which means nothing for it: they still open.
+  auto older = nlohmann::ordered_json::parse(text);
+  for (auto& fault : older["adapters"][0]["faults"]) {
+    if (fault["kind"] == "flash-busy") {
+      fault["count"] = 1;
+    }
+  }
+  ASSERT_TRUE(StationFromText(older.dump(), &read, &error)) << error;
+  EXPECT_EQ(read, station);
 }
 
 TEST(StationFiles, RefusesToCreateOverAnExistingDirectory) {

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "diaglib/sim/catalog/chip_catalog.h"
-#include "diaglib/sim/faults/flash_faults.h"
 #include "diaglib/sim/station/adapter_defaults.h"
 #include "diaglib/sim/station/adapter_rules.h"
+#include "diaglib/sim/station/fault_fields.h"
 #include "diaglib/sim/station/text_values.h"
 
 namespace kvsim {
@@ -29,97 +29,55 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
-Json FlashFaultToJson(const FaultDesc& fault) {
-  Json j;
-  switch (fault.kind) {
-    case FaultKind::kFlashProgram:
-      j["kind"] = "flash-program";
-      j["first"] = Hex(fault.first, 4);
-      j["last"] = Hex(fault.last, 4);
-      break;
-    case FaultKind::kFlashBusy:
-      j["kind"] = "flash-busy";
-      break;
-    case FaultKind::kFlashStatusLost:
-      j["kind"] = "flash-status-lost";
-      break;
-    default:
-      j["kind"] = "flash-protected";
-      return j;
-  }
-  j["at"] = fault.at;
-  j["count"] = fault.count;
-  return j;
-}
-
 Json FaultToJson(const FaultDesc& fault) {
+  const FaultKindRow& row = FaultKindRowOf(fault.kind);
   Json j;
-  if (fault.kind == FaultKind::kUnplug) {
-    j["kind"] = "unplug";
-    j["after"] = fault.after;
-    return j;
-  }
-  if (fault.kind == FaultKind::kEfuseBusy) {
-    j["kind"] = "efuse-busy";
-    j["command"] = EfuseCommandName(fault.direction);
-    return j;
-  }
-  if (fault.kind == FaultKind::kEfuseUnburnable) {
-    j["kind"] = "efuse-unburnable";
-    j["first"] = Hex(fault.first, 4);
-    j["last"] = Hex(fault.last, 4);
-    j["bits"] = Hex(fault.bits, 2);
-    return j;
-  }
-  if (fault.kind == FaultKind::kEfuseWeak) {
-    j["kind"] = "efuse-weak";
-    j["first"] = Hex(fault.first, 4);
-    j["last"] = Hex(fault.last, 4);
-    j["bits"] = Hex(fault.bits, 2);
-    return j;
-  }
-  if (fault.kind == FaultKind::kEfuseBurnLost) {
-    j["kind"] = "efuse-burn-lost";
-    j["at"] = fault.at;
-    j["count"] = fault.count;
-    return j;
-  }
-  if (fault.kind == FaultKind::kBusy) {
-    j["kind"] = "busy";
-    j["space"] = fault.space ? SpaceName(*fault.space) : "any";
-    j["first"] = Hex(fault.first, 4);
-    j["last"] = Hex(fault.last, 4);
-    return j;
-  }
-  if (fault.kind == FaultKind::kEepromBusy) {
-    j["kind"] = "eeprom-busy";
-    j["command"] = DirectionName(fault.direction);
-    return j;
-  }
-  if (fault.kind == FaultKind::kEepromWrong || fault.kind == FaultKind::kEepromLost) {
-    j["kind"] = fault.kind == FaultKind::kEepromWrong ? "eeprom-wrong" : "eeprom-lost";
-    j["first"] = Hex(fault.first, 2);
-    j["last"] = Hex(fault.last, 2);
-    j["count"] = fault.count;
-    if (fault.kind == FaultKind::kEepromWrong) {
-      j["bits"] = Hex(fault.flip, 4);
+  j["kind"] = row.name;
+  for (const FaultSetting setting : row.Settings()) {
+    if (!ShownInJson(fault, setting)) {
+      continue;
     }
-    return j;
-  }
-  if (IsFlashFault(fault)) {
-    return FlashFaultToJson(fault);
-  }
-  j["kind"] = "transfer";
-  j["direction"] = DirectionName(fault.direction);
-  j["space"] = fault.space ? SpaceName(*fault.space) : "any";
-  j["first"] = Hex(fault.first, 4);
-  j["last"] = Hex(fault.last, 4);
-  j["at"] = fault.at;
-  j["count"] = fault.count;
-  j["probability"] = fault.probability;
-  j["seed"] = fault.seed;
-  if (fault.status_lost) {
-    j["status_lost"] = true;
+    const std::string key(JsonKeyOf(setting));
+    switch (setting) {
+      case FaultSetting::kDirection:
+      case FaultSetting::kEepromCommand:
+        j[key] = DirectionName(fault.direction);
+        break;
+      case FaultSetting::kEfuseCommand:
+        j[key] = EfuseCommandName(fault.direction);
+        break;
+      case FaultSetting::kSpace:
+        j[key] = fault.space ? SpaceName(*fault.space) : "any";
+        break;
+      case FaultSetting::kRange:
+        j["first"] = Hex(fault.first, row.range_digits);
+        j["last"] = Hex(fault.last, row.range_digits);
+        break;
+      case FaultSetting::kBits:
+        j[key] = Hex(fault.bits, 2);
+        break;
+      case FaultSetting::kFlip:
+        j[key] = Hex(fault.flip, 4);
+        break;
+      case FaultSetting::kAt:
+        j[key] = fault.at;
+        break;
+      case FaultSetting::kCount:
+        j[key] = fault.count;
+        break;
+      case FaultSetting::kProbability:
+        j[key] = fault.probability;
+        break;
+      case FaultSetting::kSeed:
+        j[key] = fault.seed;
+        break;
+      case FaultSetting::kStatusLost:
+        j[key] = true;
+        break;
+      case FaultSetting::kAfter:
+        j[key] = fault.after;
+        break;
+    }
   }
   return j;
 }
@@ -255,140 +213,81 @@ class Fields {
   std::set<std::string> used_;
 };
 
-bool ParseFlashKind(const std::string& kind, FaultKind* out) {
-  static constexpr std::pair<const char*, FaultKind> kKinds[] = {
-      {"flash-program", FaultKind::kFlashProgram},
-      {"flash-busy", FaultKind::kFlashBusy},
-      {"flash-status-lost", FaultKind::kFlashStatusLost},
-      {"flash-protected", FaultKind::kFlashProtected}};
-  for (const auto& [name, k] : kKinds) {
-    if (kind == name) {
-      *out = k;
-      return true;
-    }
+// One setting of a fault from its JSON key; the key is known to be there.
+void ReadSetting(Fields& f, FaultSetting setting, FaultDesc& fault) {
+  const char* key = JsonKeyOf(setting).data();
+  switch (setting) {
+    case FaultSetting::kDirection:
+    case FaultSetting::kEepromCommand:
+      if (!ParseDirection(f.Text(key), &fault.direction)) {
+        f.Fail(key, "expected read, write or any");
+      }
+      break;
+    case FaultSetting::kEfuseCommand:
+      if (!ParseEfuseCommand(f.Text(key), &fault.direction)) {
+        f.Fail(key, "expected read, program or any");
+      }
+      break;
+    case FaultSetting::kSpace:
+      if (!ParseSpace(f.Text(key), &fault.space)) {
+        f.Fail(key, "expected usb, pla or any");
+      }
+      break;
+    case FaultSetting::kRange:
+      break;  // "first" and "last" are read on their own
+    case FaultSetting::kBits:
+      fault.bits = static_cast<uint8_t>(f.Number(key, 0xFF));
+      break;
+    case FaultSetting::kFlip:
+      fault.flip = static_cast<uint16_t>(f.Number(key, 0xFFFF));
+      break;
+    case FaultSetting::kAt:
+      fault.at = f.Number(key, UINT64_MAX);
+      break;
+    case FaultSetting::kCount:
+      fault.count = f.Number(key, UINT64_MAX);
+      break;
+    case FaultSetting::kProbability:
+      fault.probability = f.Real(key);
+      break;
+    case FaultSetting::kSeed:
+      fault.seed = f.Number(key, UINT64_MAX);
+      break;
+    case FaultSetting::kStatusLost:
+      fault.status_lost = f.Flag(key);
+      break;
+    case FaultSetting::kAfter:
+      fault.after = f.Number(key, UINT64_MAX);
+      break;
   }
-  return false;
 }
 
 FaultDesc FaultFromJson(const Json& j, const std::string& where, std::string* error) {
   Fields f(j, where, error);
   FaultDesc fault;
-  const std::string kind = f.Text("kind");
-  if (kind == "unplug") {
-    fault.kind = FaultKind::kUnplug;
-    fault.after = f.Number("after", UINT64_MAX);
-  } else if (kind == "transfer") {
-    fault.kind = FaultKind::kTransfer;
-    if (f.Has("direction") && !ParseDirection(f.Text("direction"), &fault.direction)) {
-      f.Fail("direction", "expected read, write or any");
+  const FaultKindRow* row = FaultKindNamed(f.Text("kind"));
+  if (row == nullptr) {
+    if (f.ok()) {
+      f.Fail("kind", "expected " + FaultKindNames());
     }
-    if (f.Has("space") && !ParseSpace(f.Text("space"), &fault.space)) {
-      f.Fail("space", "expected usb, pla or any");
+    return fault;
+  }
+  fault.kind = row->kind;
+  for (const FaultSetting setting : row->Settings()) {
+    if (setting == FaultSetting::kRange) {
+      fault.last = row->range_last;
+      if (f.Has("first")) {
+        fault.first = static_cast<uint16_t>(f.Number("first", row->range_last));
+      }
+      if (f.Has("last")) {
+        fault.last = static_cast<uint16_t>(f.Number("last", row->range_last));
+      }
+    } else if (f.Has(JsonKeyOf(setting).data())) {
+      ReadSetting(f, setting, fault);
     }
-    if (f.Has("first")) {
-      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
-    }
-    if (f.Has("last")) {
-      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
-    }
-    if (f.Has("at")) {
-      fault.at = f.Number("at", UINT64_MAX);
-    }
-    if (f.Has("count")) {
-      fault.count = f.Number("count", UINT64_MAX);
-    }
-    fault.probability = f.Real("probability");
-    if (f.Has("seed")) {
-      fault.seed = f.Number("seed", UINT64_MAX);
-    }
-    if (f.Has("status_lost")) {
-      fault.status_lost = f.Flag("status_lost");
-    }
-  } else if (kind == "efuse-weak") {
-    fault.kind = FaultKind::kEfuseWeak;
-    if (f.Has("first")) {
-      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
-    }
-    if (f.Has("last")) {
-      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
-    }
-    if (f.Has("bits")) {
-      fault.bits = static_cast<uint8_t>(f.Number("bits", 0xFF));
-    }
-  } else if (kind == "efuse-burn-lost") {
-    fault.kind = FaultKind::kEfuseBurnLost;
-    if (f.Has("at")) {
-      fault.at = f.Number("at", UINT64_MAX);
-    }
-    if (f.Has("count")) {
-      fault.count = f.Number("count", UINT64_MAX);
-    }
-  } else if (kind == "efuse-busy") {
-    fault.kind = FaultKind::kEfuseBusy;
-    if (f.Has("command") && !ParseEfuseCommand(f.Text("command"), &fault.direction)) {
-      f.Fail("command", "expected read, program or any");
-    }
-  } else if (kind == "efuse-unburnable") {
-    fault.kind = FaultKind::kEfuseUnburnable;
-    if (f.Has("first")) {
-      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
-    }
-    if (f.Has("last")) {
-      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
-    }
-    if (f.Has("bits")) {
-      fault.bits = static_cast<uint8_t>(f.Number("bits", 0xFF));
-    }
-  } else if (kind == "busy") {
-    fault.kind = FaultKind::kBusy;
-    if (f.Has("space") && !ParseSpace(f.Text("space"), &fault.space)) {
-      f.Fail("space", "expected usb, pla or any");
-    }
-    if (f.Has("first")) {
-      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
-    }
-    if (f.Has("last")) {
-      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
-    }
-  } else if (kind == "eeprom-busy") {
-    fault.kind = FaultKind::kEepromBusy;
-    if (f.Has("command") && !ParseDirection(f.Text("command"), &fault.direction)) {
-      f.Fail("command", "expected read, write or any");
-    }
-  } else if (kind == "eeprom-wrong" || kind == "eeprom-lost") {
-    fault.kind = kind == "eeprom-wrong" ? FaultKind::kEepromWrong : FaultKind::kEepromLost;
-    fault.last = kEepromLastWord;
-    if (f.Has("first")) {
-      fault.first = static_cast<uint16_t>(f.Number("first", kEepromLastWord));
-    }
-    if (f.Has("last")) {
-      fault.last = static_cast<uint16_t>(f.Number("last", kEepromLastWord));
-    }
-    if (f.Has("count")) {
-      fault.count = f.Number("count", UINT64_MAX);
-    }
-    if (fault.kind == FaultKind::kEepromWrong && f.Has("bits")) {
-      fault.flip = static_cast<uint16_t>(f.Number("bits", 0xFFFF));
-    }
-  } else if (ParseFlashKind(kind, &fault.kind)) {
-    if (f.Has("first")) {
-      fault.first = static_cast<uint16_t>(f.Number("first", 0xFFFF));
-    }
-    if (f.Has("last")) {
-      fault.last = static_cast<uint16_t>(f.Number("last", 0xFFFF));
-    }
-    if (f.Has("at")) {
-      fault.at = f.Number("at", UINT64_MAX);
-    }
-    if (f.Has("count")) {
-      fault.count = f.Number("count", UINT64_MAX);
-    }
-  } else if (f.ok()) {
-    f.Fail("kind",
-           "expected transfer, unplug, efuse-busy, efuse-unburnable, efuse-weak, "
-           "efuse-burn-lost, busy, eeprom-busy, eeprom-wrong, eeprom-lost, flash-program, "
-           "flash-busy, flash-status-lost or "
-           "flash-protected");
+  }
+  if (!row->ignored_json_key.empty()) {
+    f.Has(row->ignored_json_key.data());
   }
   f.RejectUnknownKeys();
   if (f.ok()) {
