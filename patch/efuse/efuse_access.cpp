@@ -22,18 +22,17 @@ constexpr uint32_t kByteCommandBits = kEfuseByteRead | kEfuseByteProgram;
 
 // The read command of the word holding `address`: both its bytes come with one reply.
 uint32_t ReadByteChip(IoRequest* context, Adapter* adapter, uint16_t address, EfuseUnit& unit) {
-  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseCommandData, 4,
-                                             kByteCommandBits, E_PG_EFUSE_READ_FAIL)) {
-    return code;
-  }
   const uint32_t command = kEfuseByteRead | (static_cast<uint32_t>(address & 0xFE) << 15);
-  if (WriteRegDword(context, adapter, REG_PLA, kEfuseCommandData, command) == 0) {
-    Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
-    SettleEfuseCommand(context, adapter, kEfuseCommandData, 4, kEfuseByteRead);
-    return E_PG_EFUSE_READ_FAIL;
-  }
-  if (const uint32_t code =
-          WaitEfuseCommand(context, adapter, kEfuseCommandData, 4, kEfuseByteRead, kReadWait)) {
+  const EfuseCommandStep step{.address = kEfuseCommandData,
+                              .width = 4,
+                              .busyBits = kByteCommandBits,
+                              .startBit = kEfuseByteRead,
+                              .command = command,
+                              .code = E_PG_EFUSE_READ_FAIL,
+                              .wait = kReadWait};
+  if (const uint32_t code = RunEfuseCommand(context, adapter, step, [&] {
+        Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
+      })) {
     return code;
   }
   uint32_t reply = 0;
@@ -74,18 +73,18 @@ struct ByteWrite {
 
 // The program cycle of one word; the caller sets and clears the program-enable bits.
 uint32_t ProgramWord(IoRequest* context, Adapter* adapter, const ByteWrite& plan) {
-  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseCommandData, 4,
-                                             kByteCommandBits, E_PG_EFUSE_WRITE)) {
-    return code;
-  }
-  if (WriteRegDword(context, adapter, REG_PLA, kEfuseCommandData, plan.command) == 0) {
+  const EfuseCommandStep step{.address = kEfuseCommandData,
+                              .width = 4,
+                              .busyBits = kByteCommandBits,
+                              .startBit = kEfuseByteProgram,
+                              .command = plan.command,
+                              .code = E_PG_EFUSE_WRITE,
+                              .wait = kProgramWait};
+  return RunEfuseCommand(context, adapter, step, [&] {
     Report(context, DBG_INFO, kColorRed,
            "EFuseWrite 1 reg=%x, data=%x, tmpWord=%x, tmpDataOld=%x\n", plan.address, plan.command,
            plan.word, plan.old);
-    SettleEfuseCommand(context, adapter, kEfuseCommandData, 4, kEfuseByteProgram);
-    return E_PG_EFUSE_WRITE;
-  }
-  return WaitEfuseCommand(context, adapter, kEfuseCommandData, 4, kEfuseByteProgram, kProgramWait);
+  });
 }
 
 ByteWrite PlanByteWrite(uint16_t address, uint8_t value, uint8_t old) {

@@ -55,19 +55,18 @@ uint32_t ReadBanks(IoRequest* context, Adapter* adapter, uint16_t index) {
 }
 
 uint32_t ReadSteps(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t& value) {
-  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseDwordCommand, 2,
-                                             kDwordCommandBits, E_PG_EFUSE_READ_FAIL)) {
-    return code;
-  }
   const uint16_t index = DwordIndex(address);
   const auto command = static_cast<uint16_t>(kEfuseDwordRead | index);
-  if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
-    Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
-    SettleEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordRead);
-    return E_PG_EFUSE_READ_FAIL;
-  }
-  if (const uint32_t code =
-          WaitEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordRead, kReadWait)) {
+  const EfuseCommandStep step{.address = kEfuseDwordCommand,
+                              .width = 2,
+                              .busyBits = kDwordCommandBits,
+                              .startBit = kEfuseDwordRead,
+                              .command = command,
+                              .code = E_PG_EFUSE_READ_FAIL,
+                              .wait = kReadWait};
+  if (const uint32_t code = RunEfuseCommand(context, adapter, step, [&] {
+        Report(context, DBG_INFO, kColorRed, "EFuseRead 1 reg=%x, data=%x\n", address, command);
+      })) {
     return code;
   }
   if (ReadRegDword(context, adapter, REG_PLA, kEfuseDwordData, value) == 0) {
@@ -78,38 +77,42 @@ uint32_t ReadSteps(IoRequest* context, Adapter* adapter, uint16_t address, uint3
 }
 
 uint32_t Program(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t value) {
-  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseDwordCommand, 2,
-                                             kDwordCommandBits, E_PG_EFUSE_WRITE)) {
-    return code;
-  }
-  if (WriteRegDword(context, adapter, REG_PLA, kEfuseDwordData, value) == 0) {
-    Report(context, DBG_INFO, kColorRed, "EFuseWriteDword 1 reg=%x, dwdata=%x\n", address, value);
-    return E_PG_EFUSE_WRITE;
-  }
   const auto command = static_cast<uint16_t>(kEfuseDwordProgram | DwordIndex(address));
-  if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
-    Report(context, DBG_INFO, kColorRed, "EFuseWriteDword 1 EfCmd = %x\n", command);
-    SettleEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordProgram);
-    return E_PG_EFUSE_WRITE;
-  }
-  return WaitEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordProgram,
-                          kProgramWait);
+  const EfuseCommandStep step{.address = kEfuseDwordCommand,
+                              .width = 2,
+                              .busyBits = kDwordCommandBits,
+                              .startBit = kEfuseDwordProgram,
+                              .command = command,
+                              .code = E_PG_EFUSE_WRITE,
+                              .wait = kProgramWait};
+  // The data register takes the DWORD first; the command burns it.
+  const auto writeData = [&]() -> uint32_t {
+    if (WriteRegDword(context, adapter, REG_PLA, kEfuseDwordData, value) == 0) {
+      Report(context, DBG_INFO, kColorRed, "EFuseWriteDword 1 reg=%x, dwdata=%x\n", address, value);
+      return E_PG_EFUSE_WRITE;
+    }
+    return 0;
+  };
+  return RunEfuseCommand(
+      context, adapter, step,
+      [&] { Report(context, DBG_INFO, kColorRed, "EFuseWriteDword 1 EfCmd = %x\n", command); },
+      writeData);
 }
 
 uint32_t Verify(IoRequest* context, Adapter* adapter, uint16_t address, uint32_t value) {
   Report(context, DBG_TRACE, 0, "Check Efuse data...\n");
-  if (const uint32_t code = EfuseCommandIdle(context, adapter, kEfuseDwordCommand, 2,
-                                             kDwordCommandBits, E_PG_EFUSE_READ_FAIL)) {
-    return code;
-  }
   const auto command = static_cast<uint16_t>(kEfuseDwordRead | DwordIndex(address));
-  if (WriteRegWord(context, adapter, REG_PLA, kEfuseDwordCommand, command) == 0) {
-    Report(context, DBG_INFO, kColorRed, "EfWrDw EFuseRead 1 reg=%x, data=%x\n", address, command);
-    SettleEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordRead);
-    return E_PG_EFUSE_READ_FAIL;
-  }
-  if (const uint32_t code =
-          WaitEfuseCommand(context, adapter, kEfuseDwordCommand, 2, kEfuseDwordRead, kVerifyWait)) {
+  const EfuseCommandStep step{.address = kEfuseDwordCommand,
+                              .width = 2,
+                              .busyBits = kDwordCommandBits,
+                              .startBit = kEfuseDwordRead,
+                              .command = command,
+                              .code = E_PG_EFUSE_READ_FAIL,
+                              .wait = kVerifyWait};
+  if (const uint32_t code = RunEfuseCommand(context, adapter, step, [&] {
+        Report(context, DBG_INFO, kColorRed, "EfWrDw EFuseRead 1 reg=%x, data=%x\n", address,
+               command);
+      })) {
     return code;
   }
   uint32_t readBack = 0;

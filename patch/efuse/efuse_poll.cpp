@@ -75,3 +75,27 @@ uint32_t EfuseFailure(IoRequest* context, uint32_t code) {
   }
   return code;
 }
+
+uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter, const EfuseCommandStep& step,
+                         const std::function<void()>& writeFailed,
+                         const std::function<uint32_t()>& before) {
+  if (const uint32_t code =
+          EfuseCommandIdle(context, adapter, step.address, step.width, step.busyBits, step.code)) {
+    return code;
+  }
+  if (before) {
+    if (const uint32_t code = before()) {
+      return code;
+    }
+  }
+  const bool sent = step.width == 4
+                        ? WriteRegDword(context, adapter, REG_PLA, step.address, step.command) != 0
+                        : WriteRegWord(context, adapter, REG_PLA, step.address,
+                                       static_cast<uint16_t>(step.command)) != 0;
+  if (!sent) {
+    writeFailed();
+    SettleEfuseCommand(context, adapter, step.address, step.width, step.startBit);
+    return step.code;
+  }
+  return WaitEfuseCommand(context, adapter, step.address, step.width, step.startBit, step.wait);
+}

@@ -4,6 +4,7 @@
 #define PATCH_EFUSE_EFUSE_POLL_H
 
 #include <cstdint>
+#include <functional>
 
 #include "patch/base/io_request.h"
 
@@ -30,6 +31,24 @@ void SettleEfuseCommand(IoRequest* context, Adapter* adapter, uint16_t address, 
 // `busyBits` to clear. 0 when the controller is idle; `code` when it cannot be seen idle.
 uint32_t EfuseCommandIdle(IoRequest* context, Adapter* adapter, uint16_t address, uint16_t width,
                           uint32_t busyBits, uint32_t code);
+
+// One command of a controller, byte or DWORD: where it is written and how it fails.
+struct EfuseCommandStep {
+  uint16_t address;   // the command register (PLA)
+  uint16_t width;     // 4: written as a DWORD, 2: as a word
+  uint32_t busyBits;  // the controller's read and program bits
+  uint32_t startBit;  // this command's bit, set until it completes
+  uint32_t command;   // the value written
+  uint32_t code;      // what a failure of the command returns
+  const EfusePollFailure& wait;
+};
+
+// A command from start to end: the controller seen idle, `before` (when given; a non-zero
+// result stops the command), the command written, its completion waited for. A failed write
+// calls `writeFailed` to report it and lets the command settle.
+uint32_t RunEfuseCommand(IoRequest* context, Adapter* adapter, const EfuseCommandStep& step,
+                         const std::function<void()>& writeFailed,
+                         const std::function<uint32_t()>& before = {});
 
 // Marks the eFuse access lost when a failure met a lost adapter, and drops the content shadow
 // on any failure; returns `code`.
